@@ -1,0 +1,56 @@
+// The virtual PC seen from outside: by the front ends (pc/host), by tests and
+// by benchmarks. The system never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// ---- Settings of the virtual PC (never of the system).
+// Speed of the virtual clock: the timer chip's period is divided by it.
+// Default 1; the environment variable TOVRA_SPEED sets it at power-on.
+void pc_set_speed(double speed);
+double pc_speed();
+// Manual timer: the host timer never fires; tests raise IRQ 0 with cpu_irq(0).
+void pc_timer_manual(bool manual);
+// The programmed channel 0 state, as the chip holds it.
+struct PcTimerState {
+    uint8_t mode;   // 0-5 (mode 6 reads as 2, 7 as 3)
+    uint32_t count; // 1-65536 (a written 0 means 65536)
+    bool armed;     // a count has been written since the last mode write
+};
+PcTimerState pc_timer_state();
+
+// ---- Port recorder, for tests: every port access, in order.
+struct PortAccess {
+    uint16_t port;
+    uint8_t value;
+    bool out; // true for port_out, false for port_in
+};
+void pc_trace_ports(bool on); // starting a trace clears the record
+std::vector<PortAccess> pc_port_trace();
+
+// ---- What a front end reads. Safe from the front end's thread: it only
+// reads memory that the CPU thread writes, and never kernel data.
+uint8_t pc_video_mode(); // 3 or 0x13
+const uint8_t *pc_text_page(); // 4000 bytes at B800h:0000h
+const uint8_t *pc_frame();     // 64000 bytes at A000h:0000h
+// 256 DAC registers, 3 six-bit components each, and the pixel mask.
+void pc_dac_read(uint8_t out[768]);
+uint8_t pc_dac_mask();
+// Bumped on every mode change and every DAC write, so front ends can tell.
+uint32_t pc_video_generation();
+
+// ---- What a front end writes: one key event of the virtual keyboard, as the
+// BIOS would store it (ch 27 for ESC; 0 or E0h for keys without a character),
+// press or release. Queued in the keyboard controller; raises IRQ 1.
+// Thread-safe; callable from any thread.
+void pc_key_event(uint8_t ch, uint8_t scan, bool press);
+
+// ---- Front ends register here (pc/host does, at static-initialisation time).
+// Programs linked without pc/host (unit tests) run with no front end.
+struct PcFrontend {
+    void (*start)();   // at power-on, before main; must not touch the terminal yet
+    void (*stop)();    // at normal exit and on SIGINT/SIGTERM/SIGHUP: give everything back
+    void (*restore)(); // after a crash, from a signal handler: async-signal-safe give-back
+};
+void pc_register_frontend(const PcFrontend *fe);

@@ -1,0 +1,57 @@
+// The virtual PC: everything the system (kernel, console, pcx, app) may call.
+// The system is written as if for a real-mode PC; only pc/ knows there is none.
+#pragma once
+
+#include <cstdint>
+
+// ---- Real-mode memory: 1 MiB, linear address = seg * 16 + off (wrapping at 1 MiB).
+// B800h:0000h is the colour text page, A000h:0000h the mode 13h frame,
+// 0040h:0000h the BIOS data area.
+uint8_t *mk_fp(uint16_t seg, uint16_t off);
+
+// ---- I/O ports, dispatched to the devices (timer 40h-43h, keyboard 60h,
+// DAC 3C6h/3C8h/3C9h). Unknown ports read FFh and ignore writes.
+void port_out(uint16_t port, uint8_t value);
+uint8_t port_in(uint16_t port);
+
+// ---- Interrupt vectors (INT 21h AH=35h / AH=25h).
+using isr_t = void (*)();
+isr_t dos_getvect(uint8_t n);
+void dos_setvect(uint8_t n, isr_t isr);
+
+// ---- The interrupt flag: a virtual flag, no system call.
+// A hardware interrupt that finds it clear stays pending (one per line) and is
+// delivered at the next cpu_sti, at that instruction, as after STI on the PC.
+void cpu_cli();
+void cpu_sti();
+bool cpu_if();
+
+// PUSHF; CALL FAR isr: runs isr with the flag as it is now; on return (the
+// handler's IRET) the flag is put back as it was pushed.
+void cpu_int(isr_t isr);
+
+// IRQ `line` (0 timer, 1 keyboard) raised at this instruction, on the current
+// stack: delivered now if the flag is set, else left pending. For tests.
+void cpu_irq(int line);
+
+// ---- Stack switching: the SS:SP save and load of the timer handler.
+// Saves the callee-saved state on the current stack, calls pick(sp) with the
+// resulting stack pointer, and resumes the stack pointer that pick returns.
+// The caller has the flag clear. FPU and SSE control state survive the switch.
+using pick_t = void *(*)(void *sp);
+void cpu_switch(pick_t pick);
+
+// Lays out a new stack (growing down from `top`) so that the first cpu_switch
+// to the returned stack pointer calls entry(arg) with the flag set, and a
+// return from entry lands in exit_fn. Returns the stack pointer to save.
+using entry_t = void (*)(uint32_t arg);
+void *cpu_initframe(void *top, entry_t entry, uint32_t arg, void (*exit_fn)());
+
+// HLT: waits for the next interrupt, unless one was serviced since the
+// previous call returned, so that no wake-up is ever missed. Call with the
+// flag set.
+void cpu_idle();
+
+// ---- Video BIOS (INT 10h AH=00h): mode 3 blanks the text page to 32/07h,
+// mode 13h clears the frame to 0; front ends show the current mode.
+void bios_setmode(uint8_t mode);

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing (as root or through sudo),
+# then configures and builds into build/. Sourced by run.sh and test.sh.
+set -euo pipefail
+
+TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${TOVRA_BUILD:-$TOP/build}
+
+# What building and running need, and what the tests need on top.
+RUN_PACKAGES="build-essential cmake libncurses-dev libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev"
+TEST_PACKAGES="libbenchmark-dev tmux xvfb xdotool x11-apps imagemagick python3-pil console-data spin clang libclang-rt-14-dev librsvg2-bin"
+
+install_missing() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if ! command -v apt-get >/dev/null; then
+        echo "Faltan paquetes: ${missing[*]} (instalelos con el gestor de su sistema; vea README.md)" >&2
+        return 1
+    fi
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Instalando: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_tree() {
+    cmake -S "$TOP" -B "$BUILD" "$@" >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)"
+}

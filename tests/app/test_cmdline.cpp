@@ -1,0 +1,79 @@
+// The command line, seen from outside: the programs run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Output {
+    std::string out;
+    int status;
+};
+
+// Runs a program with the given words (shell-quoted by the caller) and no
+// display, and collects its standard output.
+Output run(const char *prog, const std::string &words) {
+    std::string cmd = std::string("TOVRA_SCREEN=headless '") + prog + "' " + words + " </dev/null";
+    FILE *p = popen(cmd.c_str(), "r");
+    Output r{"", -1};
+    if (!p) return r;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    r.status = pclose(p);
+    return r;
+}
+
+std::string help(const char *line2) {
+    return std::string("\nTOVRA: la cena de los filosofos sobre un nucleo multitarea propio, "
+                       "programa de ensenanza.\n") +
+           line2 +
+           "\nutilizando y resolviendo el problema de la cena de los filosofos.\n"
+           "USO: TOVRA [-h|-t]\n"
+           "DONDE:\n"
+           "       -h   Esta pantalla de ayuda.\n"
+           "       -t   Muestra el programa en modo texto.\n";
+}
+
+const char *const MAILBOX_LINE2 =
+    "Muestra el funcionamiento de buzones para el manejo de mutitareas.";
+const char *const SEMAPHORE_LINE2 =
+    "Muestra el funcionamiento de semaforos para el manejo de mutitareas.";
+
+TEST(Help, EveryHelpWordPrintsTheSevenLinesOfItsBuild) {
+    for (const char *word : {"-h", "-H", "'-?'", "/h", "/H", "-help"}) {
+        SCOPED_TRACE(word);
+        Output m = run(BUZONES, word);
+        EXPECT_EQ(m.out, help(MAILBOX_LINE2));
+        EXPECT_TRUE(WIFEXITED(m.status));
+        Output s = run(SEMAFOROS, word);
+        EXPECT_EQ(s.out, help(SEMAPHORE_LINE2));
+    }
+}
+
+TEST(Help, TheTwoBuildsDifferOnlyInLineTwo) {
+    std::string m = run(BUZONES, "-h").out, s = run(SEMAFOROS, "-h").out;
+    ASSERT_EQ(m.size() + 2, s.size()); // "semaforos" is two letters longer than "buzones"
+    size_t a = m.find("buzones"), b = s.find("semaforos");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(m.substr(0, a), s.substr(0, b));
+    EXPECT_EQ(m.substr(a + 7), s.substr(b + 9));
+}
+
+// Words that are not the help option print nothing before the demonstration.
+// With no pictures in the working directory, the graphic display would stop at
+// the first picture; run these in the text display's absence of output only.
+TEST(Help, WordsThatAreNotHelpPrintNoHelp) {
+    for (const char *words : {"", "-x", "x", "-", "-h -t", "-x -h", "h", "--"}) {
+        SCOPED_TRACE(words);
+        for (const char *prog : {BUZONES, SEMAFOROS}) {
+            Output r = run(prog, words);
+            EXPECT_EQ(r.out.find("USO:"), std::string::npos) << r.out;
+        }
+    }
+}
+
+} // namespace
