@@ -47,6 +47,12 @@ void cpu_switch(pick_t pick);
 using entry_t = void (*)(uint32_t arg);
 void *cpu_initframe(void *top, entry_t entry, uint32_t arg, void (*exit_fn)());
 
+// Task stacks: `size` usable bytes below a guard page, so that an overflow
+// stops the program with a clear message instead of corrupting memory.
+// Returns the lowest usable address, or null when memory is exhausted.
+void *cpu_stack_alloc(uint32_t size);
+void cpu_stack_free(void *base, uint32_t size);
+
 // HLT: waits for the next interrupt, unless one was serviced since the
 // previous call returned, so that no wake-up is ever missed. Call with the
 // flag set.
