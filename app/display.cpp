@@ -1,0 +1,54 @@
+#include "display.h"
+
+#include "console.h"
+#include "settings.h"
+#include "state.h"
+
+PcxImage table_pic;
+PcxImage phil_pic[5];
+PcxImage banner_pic;
+
+// Back to front: a later sprite covers an earlier one.
+const Sprite SPRITES[5] = {
+    {0, 153, 45, 63, 141}, {4, 43, 44, 93, 154}, {1, 205, 42, 115, 158},
+    {3, 0, 38, 125, 162},  {2, 157, 35, 142, 165},
+};
+
+struct Label {
+    const char *text;
+    uint8_t attr;
+};
+// Eleven cells each, so a new label always covers the old one.
+static const Label LABELS[3] = {
+    {"Pensando.  ", 0x70}, {"Hambriento.", 0x20}, {"Comiendo.  ", 0x40}};
+
+static void draw_labels() {
+    for (int i = 0; i < PHILOSOPHERS; i++) {
+        const Label &l = LABELS[state[i]];
+        putstr(l.text, labelpos[i].col, labelpos[i].row, l.attr);
+    }
+}
+
+static void draw_scene() {
+    blit_image(table_pic);
+    for (const Sprite &s : SPRITES) {
+        int16_t x0 = static_cast<int16_t>(state[s.phil] * s.w);
+        blit_sprite(s.x, s.y, x0, 0, static_cast<int16_t>(x0 + s.w - 1),
+                    static_cast<int16_t>(s.h - 1), phil_pic[s.phil]);
+    }
+    flip();
+}
+
+void draw_states() {
+    if (textmode)
+        draw_labels();
+    else
+        draw_scene();
+}
+
+void draw_caption(int16_t i) {
+    const LabelPos &p = labelpos[i];
+    putstr("filosofo", p.col, static_cast<int16_t>(p.row - 1), 0x07);
+    putcell(static_cast<uint8_t>('1' + i), static_cast<int16_t>(p.col + 9),
+            static_cast<int16_t>(p.row - 1), 0x07);
+}

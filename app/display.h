@@ -1,0 +1,22 @@
+// The state display: the five philosophers in the text or the picture display.
+#pragma once
+
+#include <cstdint>
+
+#include "pcx.h"
+
+// The seven pictures, loaded at start-up in the picture display only.
+extern PcxImage table_pic;
+extern PcxImage phil_pic[5];
+extern PcxImage banner_pic;
+
+// Redraws all five philosophers from `state`: labels, or the whole scene.
+void draw_states();
+// Text display: "filosofo N" above philosopher i's label; drawn once by its task.
+void draw_caption(int16_t i);
+
+// Where philosopher `phil` is drawn in the picture scene, in drawing order.
+struct Sprite {
+    int16_t phil, x, y, w, h;
+};
+extern const Sprite SPRITES[5];

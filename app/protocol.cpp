@@ -1,0 +1,76 @@
+#include "protocol.h"
+
+#include "build.h"
+#include "display.h"
+#include "kernel.h"
+#include "random.h"
+#include "settings.h"
+#include "state.h"
+
+int16_t state[PHILOSOPHERS] = {};
+void (*redraw_observer)() = nullptr;
+
+// The four steps in which the two builds differ.
+#if TOVRA_MAILBOX
+static const int32_t LOCK_MBOX = -1; // holds one message while the lock is free
+
+static void lock() { mbox_receive(static_cast<uint32_t>(LOCK_MBOX)); }
+static void unlock() { mbox_send(static_cast<uint32_t>(LOCK_MBOX), 0); }
+static void grant(int16_t k) { mbox_send(static_cast<uint32_t>(static_cast<int32_t>(k)), 0); }
+static void wait_grant(int16_t i) { mbox_receive(static_cast<uint32_t>(static_cast<int32_t>(i))); }
+#else
+uint16_t mutex = 1; // initialised data: no code sets it
+uint16_t philsem[PHILOSOPHERS] = {};
+
+static void lock() { sem_wait(&mutex); }
+static void unlock() { sem_signal(&mutex); }
+static void grant(int16_t k) { sem_signal(&philsem[k]); }
+static void wait_grant(int16_t i) { sem_wait(&philsem[i]); }
+#endif
+
+static int16_t left(int16_t i) { return i == 0 ? 4 : i - 1; }
+static int16_t right(int16_t i) { return i == 4 ? 0 : i + 1; }
+
+static void redraw() {
+    draw_states();
+    if (redraw_observer) redraw_observer();
+}
+
+void think() { task_sleep(static_cast<uint32_t>(random_next() % 4000 + 500)); }
+void eat() { task_sleep(static_cast<uint32_t>(random_next() % 2000 + 500)); }
+
+void try_eat(int16_t k) {
+    if (state[k] == HUNGRY && state[left(k)] != EATING && state[right(k)] != EATING) {
+        state[k] = EATING;
+        grant(k);
+    }
+}
+
+void take_forks(int16_t i) {
+    lock();
+    state[i] = HUNGRY;
+    try_eat(i);
+    redraw();
+    unlock();
+    wait_grant(i); // at once when try_eat granted it above
+}
+
+void put_forks(int16_t i) {
+    lock();
+    state[i] = THINKING;
+    try_eat(left(i));
+    try_eat(right(i));
+    redraw();
+    unlock();
+}
+
+void philosopher(uint32_t arg) {
+    int16_t i = static_cast<int16_t>(arg);
+    if (textmode) draw_caption(i);
+    for (;;) {
+        think();
+        take_forks(i);
+        eat();
+        put_forks(i);
+    }
+}

@@ -1,0 +1,17 @@
+// The dining philosophers: the task body and the lock-and-grant protocol.
+#pragma once
+
+#include <cstdint>
+
+// Task body: the argument's low 16 bits are the philosopher's index 0-4.
+void philosopher(uint32_t arg);
+
+void think();
+void eat();
+void take_forks(int16_t i);
+void put_forks(int16_t i);
+void try_eat(int16_t k); // lock held
+
+// Called at every redraw of a philosopher, inside the lock, when set. Lets
+// tests check the protocol's invariant where the program shows it.
+extern void (*redraw_observer)();

@@ -1,0 +1,50 @@
+#include "startup.h"
+
+#include "build.h"
+#include "console.h"
+#include "display.h"
+#include "kernel.h"
+#include "mainloop.h"
+#include "pcx.h"
+#include "protocol.h"
+#include "random.h"
+#include "settings.h"
+
+#if TOVRA_MAILBOX
+static const char BANNER_FILE[] = "bbuzon.pcx";
+#else
+static const char BANNER_FILE[] = "bsemaf.pcx";
+#endif
+
+// The order matters: the first file in it that fails is the one reported.
+static void load_pictures() {
+    pcx_load("mesa.pcx", table_pic);
+    pcx_load("filo5.pcx", phil_pic[4]);
+    pcx_load("filo4.pcx", phil_pic[3]);
+    pcx_load("filo2.pcx", phil_pic[1]);
+    pcx_load("filo1.pcx", phil_pic[0]);
+    pcx_load("filo3.pcx", phil_pic[2]);
+    pcx_load(BANNER_FILE, banner_pic);
+}
+
+void run_demo() {
+    // Everything that can fail comes first, before any hook or mode change.
+    if (!textmode) {
+        load_pictures();
+        video_graphics();
+        set_palette(table_pic);
+    }
+    clearscreen(0x07);
+    draw_states();
+    seed_random();
+    kbd_install();
+    kernel_run(1);
+    for (int16_t i = 0; i < 5; i++) task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+    main_loop();
+    kernel_run(0); // the philosophers stay frozen where they are
+    kbd_remove();
+    if (!textmode)
+        video_text();
+    else
+        clearscreen(0x07);
+}
