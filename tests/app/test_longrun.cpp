@@ -1,0 +1,103 @@
+// Many state changes of the real demonstration's five philosophers, checked
+// at every redraw inside their lock: neighbours never eat together, everyone
+// eats, nobody waits for ever, every pause lasts what it should.
+//
+// Two clocks: ticks raised by the main task by hand (deterministic, no
+// preemption inside a critical section), and the host timer at a fast virtual
+// speed (preemption anywhere).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "kernel.h"
+#include "machine.h"
+#include "pc.h"
+#include "protocol.h"
+#include "random.h"
+#include "settings.h"
+#include "state.h"
+
+namespace {
+
+const int CHANGES = 100000;
+
+struct Watch {
+    int16_t last[5];
+    uint32_t since[5];      // msclock at the last change of each philosopher
+    long changes, meals[5];
+    uint32_t min_think, max_think, min_eat, max_eat, max_hungry;
+    bool neighbours_ate;
+} w;
+
+void note(int i, uint32_t now) {
+    uint32_t d = now - w.since[i];
+    switch (w.last[i]) {
+    case THINKING: w.min_think = std::min(w.min_think, d), w.max_think = std::max(w.max_think, d); break;
+    case EATING: w.min_eat = std::min(w.min_eat, d), w.max_eat = std::max(w.max_eat, d); break;
+    case HUNGRY: w.max_hungry = std::max(w.max_hungry, d); break;
+    }
+    if (state[i] == EATING) w.meals[i]++;
+    w.since[i] = now;
+    w.last[i] = state[i];
+    w.changes++;
+}
+
+// Inside the philosophers' lock.
+void observe() {
+    uint32_t now = msclock;
+    for (int i = 0; i < 5; i++) {
+        if (state[i] == EATING && state[(i + 1) % 5] == EATING) w.neighbours_ate = true;
+        if (state[i] != w.last[i]) note(i, now);
+    }
+}
+
+void run(bool manual) {
+    memset(&w, 0, sizeof w);
+    w.min_think = w.min_eat = UINT32_MAX;
+    char prog[] = "tovra", word[] = "-t";
+    char *argv[] = {prog, word, nullptr};
+    read_option(2, argv);
+    redraw_observer = observe;
+    seed_random_with(12345);
+    pc_timer_manual(manual);
+    if (!manual) pc_set_speed(2000);
+    kernel_run(1);
+    for (int16_t i = 0; i < 5; i++) task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+#if TOVRA_MAILBOX
+    mbox_send(static_cast<uint32_t>(-1), 0);
+#endif
+    while (w.changes < CHANGES) manual ? cpu_irq(0) : cpu_idle();
+    kernel_run(0);
+}
+
+void check() {
+    EXPECT_FALSE(w.neighbours_ate);
+    EXPECT_GE(w.changes, CHANGES);
+    for (int i = 0; i < 5; i++) EXPECT_GT(w.meals[i], CHANGES / 30) << "philosopher " << i;
+    // A pause of ms lasts more than ms on msclock; the slack above it is the
+    // wait for the lock and for the scheduler's walk.
+    const uint32_t SLACK = 1500;
+    EXPECT_GE(w.min_think, 500u);
+    EXPECT_LT(w.max_think, 4500u + SLACK);
+    EXPECT_GE(w.min_eat, 500u);
+    EXPECT_LT(w.max_eat, 2500u + SLACK);
+    EXPECT_LT(w.max_hungry, 60000u) << "someone waited a virtual minute";
+    printf("changes %ld; think %u-%u ms, eat %u-%u ms, longest hunger %u ms\n", w.changes, w.min_think,
+           w.max_think, w.min_eat, w.max_eat, w.max_hungry);
+}
+
+// A kernel starts once per process; CTest runs each test in a process of its own.
+TEST(LongRun, ManualTicks) {
+    run(true);
+    check();
+}
+
+TEST(LongRun, HostTimerFast) {
+    run(false);
+    check();
+}
+
+} // namespace
