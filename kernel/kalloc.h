@@ -13,3 +13,6 @@ int32_t kernel_live_nodes();
 // Whether the next kernel allocation may go ahead; consumes one step of the
 // plan set by kernel_fail_allocs.
 bool kalloc_permitted();
+
+// Task stacks currently allocated (defined with the kernel proper).
+int32_t kernel_live_stacks();
