@@ -1,0 +1,154 @@
+// The kernel's lists: intrusive singly linked lists of keyed nodes, used as
+// the ring of ready tasks, the queue of blocked tasks, the mailboxes and
+// their message queues. Every operation expects interrupts disabled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// The base of every kernel object: where a failed operation leaves its code.
+class KObject {
+  public:
+    int16_t err = 0; // -2 out of memory, -3 kernel not started; never reset
+};
+
+// Next serial key; each node constructed takes one, wrapping at 65536.
+extern uint16_t serial;
+
+// Who checks that list operations run with interrupts disabled: set by the
+// kernel, which knows the interrupt flag; null where no flag exists.
+extern bool (*list_guard)();
+
+class Node : public KObject {
+  public:
+    Node();
+    // Virtual so that a list deleting its nodes as plain nodes deletes each
+    // whole record, whatever its kind.
+    virtual ~Node() = default;
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
+
+    uint32_t getkey() const { return key; }
+    void setkey(uint32_t k) { key = k; }
+    Node *getnext() const { return next; }
+    void setnext(Node *n) { next = n; }
+
+    // Nodes come only from new (std::nothrow): null when the heap is out,
+    // and counted so that leaks show.
+    static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
+    static void operator delete(void *p) noexcept;
+    static void operator delete(void *p, const std::nothrow_t &) noexcept;
+
+  private:
+    uint32_t key;
+    Node *next = nullptr;
+};
+
+class List : public KObject {
+  public:
+    List() = default;
+    ~List();
+    List(const List &) = delete;
+    List &operator=(const List &) = delete;
+
+    Node *first() const { return head; }
+    Node *current() const { return cursor; }
+    void setcurrent(Node *n);
+    // The caller sets n's next first: null for a plain list, the head (or n
+    // itself when empty) for a ring.
+    void append(Node *n);
+    Node *remove(Node *n);
+    Node *find(uint32_t k) const;
+
+  private:
+    Node *tail = nullptr;
+    Node *head = nullptr;
+    Node *cursor = nullptr;
+};
+
+// ---- Tasks
+constexpr int16_t T_RUNNING = 1;
+constexpr int16_t T_SLEEPING = 2;
+constexpr int16_t T_BLOCKED = 3;
+constexpr int16_t T_READY = 4;
+constexpr int16_t T_DEAD = 5;
+
+struct TCB {
+    void *stack;    // lowest usable byte of the task's stack; null for the main task
+    int16_t tstate; // T_RUNNING .. T_DEAD
+    uint32_t wake;  // msclock value to pass, while sleeping
+    void *savedsp;  // saved stack pointer while the task does not run
+};
+
+class Task : public Node {
+  public:
+    explicit Task(const TCB &t) : block(t) {}
+    TCB &tcb() { return block; }
+    uint32_t getsavedkey() const { return savedkey; }
+    void setsavedkey(uint32_t k) { savedkey = k; }
+    Task *getnext() const { return static_cast<Task *>(Node::getnext()); }
+
+  private:
+    TCB block;
+    uint32_t savedkey = 0;
+};
+
+using entry_t = void (*)(uint32_t arg);
+
+class TaskList : public List {
+  public:
+    Task *first() const { return static_cast<Task *>(List::first()); }
+    Task *current() const { return static_cast<Task *>(List::current()); }
+    Task *find(uint32_t k) const { return static_cast<Task *>(List::find(k)); }
+    Task *remove(Task *t) { return static_cast<Task *>(List::remove(t)); }
+    void append_ready(Task *t);
+
+    // Kernel operations on the ready ring, defined with the kernel.
+    int32_t adopt();
+    int32_t create(entry_t entry, uint32_t arg);
+};
+
+// ---- Messages and mailboxes
+class Message : public Node {
+  public:
+    explicit Message(uint32_t v) : value(v) {}
+    uint32_t getvalue() const { return value; }
+    Message *getnext() const { return static_cast<Message *>(Node::getnext()); }
+
+  private:
+    uint32_t value;
+};
+
+class MessageList : public List {
+  public:
+    Message *first() const { return static_cast<Message *>(List::first()); }
+    Message *current() const { return static_cast<Message *>(List::current()); }
+    Message *remove(Message *m) { return static_cast<Message *>(List::remove(m)); }
+    // Walks to a null next: for plain lists only.
+    uint16_t count() const;
+};
+
+class Mailbox : public Node {
+  public:
+    MessageList &messages() { return msgs; }
+
+  private:
+    MessageList msgs;
+};
+
+class MailboxList : public List {
+  public:
+    Mailbox *find(uint32_t id) const { return static_cast<Mailbox *>(List::find(id)); }
+    Mailbox *remove(Mailbox *mb) { return static_cast<Mailbox *>(List::remove(mb)); }
+
+    // Kernel operations on the mailboxes, defined with the kernel.
+    void send(uint32_t id, uint32_t value);
+    uint32_t receive(uint32_t id);
+    uint32_t peek(uint32_t id);
+};
+
+// Constructed before main in this order, destroyed after it in reverse.
+extern TaskList readyq;
+extern TaskList blockedq;
+extern MailboxList mboxes;

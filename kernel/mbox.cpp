@@ -1,0 +1,79 @@
+#include "kassert.h"
+#include "kinternal.h"
+
+// Interrupts disabled in all three: the heap is used only here, masked.
+void MailboxList::send(uint32_t id, uint32_t value) {
+    Message *m = new (std::nothrow) Message(value);
+    if (!m) {
+        err = -2;
+        return;
+    }
+    Mailbox *mb = find(id);
+    if (!mb) {
+        mb = new (std::nothrow) Mailbox;
+        if (mb) {
+            append(mb);
+            mb->setkey(id);
+        }
+    }
+    if (!mb || mb->messages().count() >= MBOX_MAX) {
+        err = -2;
+        delete m;
+        return;
+    }
+    mb->messages().append(m);
+    task_wake(id);
+}
+
+uint32_t MailboxList::receive(uint32_t id) {
+    for (;;) {
+        Mailbox *mb = find(id);
+        Message *m = mb ? mb->messages().first() : nullptr;
+        if (!m) {
+            task_block(id);
+            continue;
+        }
+        uint32_t value = m->getvalue();
+        MessageList &q = mb->messages();
+        q.remove(m);
+        // A peek must never read a message that is gone.
+        if (q.current() == m) q.setcurrent(q.first());
+        delete m;
+        if (!q.first()) {
+            remove(mb);
+            delete mb;
+        }
+        return value;
+    }
+}
+
+uint32_t MailboxList::peek(uint32_t id) {
+    Mailbox *mb = find(id);
+    if (!mb) return 0;
+    MessageList &q = mb->messages();
+    Message *c = q.current();
+    uint32_t value = c ? c->getvalue() : 0;
+    Message *next = c ? c->getnext() : nullptr;
+    q.setcurrent(next ? next : q.first());
+    return value;
+}
+
+void mbox_send(uint32_t id, uint32_t value) {
+    cpu_cli();
+    mboxes.send(id, value);
+    cpu_sti();
+}
+
+uint32_t mbox_receive(uint32_t id) {
+    cpu_cli();
+    uint32_t v = mboxes.receive(id);
+    cpu_sti();
+    return v;
+}
+
+uint32_t mbox_peek(uint32_t id) {
+    cpu_cli();
+    uint32_t v = mboxes.peek(id);
+    cpu_sti();
+    return v;
+}

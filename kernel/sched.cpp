@@ -1,0 +1,105 @@
+#include "kassert.h"
+#include "kinternal.h"
+
+TCB *curtask = nullptr;
+bool sched_idling = false;
+
+namespace {
+
+bool flag_clear() {
+    return !cpu_if();
+}
+// The lists check the interrupt flag through the kernel, which knows it.
+[[maybe_unused]] const bool guard_installed = (list_guard = flag_clear, true);
+
+// A dead task's stack is the one schedule runs on when it is retired, so it
+// waits here until a later schedule, which runs on another stack.
+Task *reaper = nullptr;
+
+void reap() {
+    if (!reaper) return;
+    task_destroy(reaper);
+    reaper = nullptr;
+}
+
+// Acts on the state in which the running task entered the switch.
+void retire(Task *cur) {
+    switch (curtask->tstate) {
+    case T_RUNNING:
+        curtask->tstate = T_READY;
+        break;
+    case T_BLOCKED:
+        readyq.remove(cur);
+        cur->setnext(nullptr);
+        blockedq.append_ready(cur);
+        {
+            uint32_t own = cur->getkey();
+            cur->setkey(cur->getsavedkey());
+            cur->setsavedkey(own);
+        }
+        break;
+    case T_DEAD:
+        readyq.remove(cur);
+        reaper = cur;
+        break;
+    default:
+        break;
+    }
+}
+
+bool choose(TCB &t) {
+    if (t.tstate == T_SLEEPING && t.wake < msclock) t.tstate = T_READY;
+    return t.tstate == T_READY;
+}
+
+// Nothing can run: wait for an interrupt with the flag set. A tick that
+// comes meanwhile enters timer_isr on this stack, which only keeps the clock
+// (sched_idling), so the walk resumes on an unchanged ring.
+void idle() {
+    sched_idling = true;
+    cpu_sti();
+    cpu_idle();
+    cpu_cli();
+    sched_idling = false;
+}
+
+} // namespace
+
+int32_t adopt_main() {
+    return readyq.adopt();
+}
+
+int32_t TaskList::adopt() {
+    Task *t = new (std::nothrow) Task(TCB{nullptr, T_RUNNING, 0, nullptr});
+    if (!t) {
+        err = -2;
+        return -2;
+    }
+    t->setnext(t);
+    append_ready(t);
+    curtask = &current()->tcb();
+    return 0;
+}
+
+void schedule() {
+    KASSERT(!cpu_if() && guard_installed);
+    reap();
+    Task *cur = readyq.current();
+    Task *first = cur->getnext(); // read before anything is unlinked
+    retire(cur);
+    if (!readyq.first())
+        kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
+    for (;;) {
+        Task *t = first;
+        do {
+            curtask = &t->tcb();
+            if (choose(*curtask)) {
+                readyq.setcurrent(t);
+                curtask->tstate = T_RUNNING;
+                return;
+            }
+            t = t->getnext();
+        } while (t != first);
+        idle();
+    }
+}

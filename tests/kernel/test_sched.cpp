@@ -1,0 +1,304 @@
+// Tasks, the scheduler and the timer handler, with ticks raised by hand.
+#include "kit.h"
+
+#include <cstring>
+
+namespace {
+
+// Each pass leaves its letter and then raises a tick itself.
+void ticker(uint32_t letter) {
+    for (;;) {
+        trail += char(letter);
+        tick();
+    }
+}
+
+// Leaves its letter, sleeps, leaves it again on waking, and stops.
+uint32_t slept_from, slept_until;
+uint32_t sleep_for = 55;
+void sleeper(uint32_t letter) {
+    trail += char(letter);
+    cpu_cli();
+    slept_from = msclock;
+    cpu_sti();
+    task_sleep(sleep_for);
+    cpu_cli();
+    slept_until = msclock;
+    cpu_sti();
+    trail += char(letter - 'A' + 'a');
+    cpu_cli();
+    task_block(0xB10C); // out of the way for good
+}
+
+void returns_at_once(uint32_t letter) {
+    trail += char(letter);
+}
+
+uint32_t seen_arg;
+bool seen_flag;
+void records_start(uint32_t arg) {
+    seen_flag = cpu_if();
+    seen_arg = arg;
+}
+
+KERNEL_TEST(Kernel, AdoptedMainTaskIsReadyAloneInTheRing) {
+    kernel_run(1);
+    ASSERT_NE(curtask, nullptr);
+    EXPECT_TRUE(cpu_if());
+    cpu_cli();
+    Task *m = readyq.first();
+    EXPECT_EQ(m->getkey(), 0u); // the first node of the program
+    EXPECT_EQ(readyq.current(), m);
+    EXPECT_EQ(m->getnext(), m);
+    EXPECT_EQ(curtask, &m->tcb());
+    EXPECT_EQ(curtask->stack, nullptr);
+    EXPECT_EQ(curtask->tstate, T_READY);
+    cpu_sti();
+    for (int i = 0; i < 3; ++i) {
+        tick(); // the main task alone is chosen again every time
+        EXPECT_EQ(curtask, &m->tcb());
+        EXPECT_EQ(curtask->tstate, T_RUNNING);
+        EXPECT_EQ(readyq.current(), m);
+    }
+    EXPECT_EQ(msclock, 3u * 55);
+}
+
+KERNEL_TEST(Kernel, RoundRobinInCreationOrder) {
+    kernel_run(1);
+    EXPECT_EQ(task_create(ticker, 'A'), 1);
+    EXPECT_EQ(task_create(ticker, 'B'), 2);
+    for (int i = 0; i < 3; ++i) {
+        trail += 'M';
+        tick();
+    }
+    EXPECT_EQ(trail, "MABMABMAB");
+    EXPECT_EQ(ring_keys(), (std::vector<uint32_t>{0, 1, 2}));
+}
+
+KERNEL_TEST(Kernel, FiveCreationsGiveConsecutiveKeysAndTheRingInOrder) {
+    kernel_run(1);
+    std::vector<uint32_t> want{0};
+    for (int i = 0; i < 5; ++i) {
+        int32_t k = task_create(ticker, 'a' + i);
+        EXPECT_EQ(k, i + 1);
+        want.push_back(uint32_t(k));
+    }
+    EXPECT_EQ(ring_keys(), want);
+    EXPECT_EQ(kernel_live_stacks(), 5);
+    tick();
+    EXPECT_EQ(trail, "abcde");
+}
+
+KERNEL_TEST(Kernel, CreationBeforeStartFailsWithMinusThree) {
+    int32_t nodes = kernel_live_nodes();
+    EXPECT_EQ(task_create(ticker, 'A'), -3);
+    EXPECT_EQ(readyq.err, -3);
+    EXPECT_EQ(readyq.first(), nullptr);
+    EXPECT_EQ(kernel_live_nodes(), nodes);
+    EXPECT_EQ(kernel_live_stacks(), 0);
+    EXPECT_EQ(serial, 0);
+    EXPECT_TRUE(cpu_if());
+}
+
+KERNEL_TEST(Kernel, CreationOutOfMemoryReleasesWhatItGot) {
+    kernel_run(1);
+    struct Case {
+        uint32_t after; // allocations granted before the failure
+        const char *what;
+    };
+    for (Case c : {Case{0, "stack"}, Case{1, "task record"}}) {
+        SCOPED_TRACE(c.what);
+        readyq.err = 0;
+        uint16_t before = serial;
+        kernel_fail_allocs(1, c.after);
+        EXPECT_EQ(task_create(ticker, 'A'), -2);
+        EXPECT_EQ(readyq.err, -2);
+        EXPECT_EQ(kernel_live_stacks(), 0);
+        EXPECT_EQ(serial, before);
+        EXPECT_EQ(ring_keys(), std::vector<uint32_t>{0});
+    }
+    EXPECT_GT(task_create(ticker, 'A'), 0);
+    EXPECT_EQ(readyq.err, -2); // a success does not clear it
+}
+
+KERNEL_TEST(Kernel, StartWithoutMemoryInstallsNothing) {
+    isr_t bios = dos_getvect(8);
+    pc_trace_ports(true);
+    kernel_fail_allocs(1);
+    kernel_run(1);
+    EXPECT_EQ(readyq.err, -2);
+    EXPECT_EQ(curtask, nullptr);
+    EXPECT_EQ(timerhooked, 0);
+    EXPECT_EQ(dos_getvect(8), bios);
+    EXPECT_TRUE(pc_port_trace().empty());
+    EXPECT_TRUE(cpu_if());
+    tick(); // the previous handler alone sees it
+    EXPECT_EQ(msclock, 0u);
+    kernel_run(1); // memory again: now it starts
+    EXPECT_EQ(timerhooked, 1);
+    EXPECT_EQ(dos_getvect(8), timer_isr);
+}
+
+KERNEL_TEST(Kernel, NewTaskStartsWithInterruptsEnabledAndItsArgument) {
+    const uint32_t args[] = {0, 0xDEADBEEFu, 0xFFFFFFFFu};
+    kernel_run(1);
+    for (uint32_t arg : args) {
+        seen_flag = false;
+        seen_arg = ~arg;
+        task_create(records_start, arg);
+        tick();
+        EXPECT_TRUE(seen_flag);
+        EXPECT_EQ(seen_arg, arg);
+    }
+}
+
+KERNEL_TEST(Kernel, ReturnFromEntryEndsTheTaskAndReleasesIt) {
+    kernel_run(1);
+    int32_t nodes = kernel_live_nodes();
+    task_create(returns_at_once, 'A');
+    task_create(ticker, 'B');
+    tick(); // A runs and ends; the task after it comes next, before main
+    EXPECT_EQ(trail, "AB");
+    EXPECT_EQ(ring_keys(), (std::vector<uint32_t>{0, 2}));
+    tick(); // a later switch, off A's stack, releases it
+    EXPECT_EQ(kernel_live_stacks(), 1);
+    EXPECT_EQ(kernel_live_nodes(), nodes + 1);
+}
+
+KERNEL_TEST(Kernel, SecondFormStartsCodeInTheKernelWindow) {
+    kernel_run(1);
+    uintptr_t exit_at = reinterpret_cast<uintptr_t>(&task_exit);
+    int32_t k = task_create_near(uint16_t(exit_at & 0xFFFF), 0);
+    EXPECT_EQ(k, 1);
+    tick(); // its entry is task_exit itself: it ends at once
+    EXPECT_EQ(ring_keys(), std::vector<uint32_t>{0});
+    tick();
+    EXPECT_EQ(kernel_live_stacks(), 0);
+}
+
+KERNEL_TEST(Kernel, SleepBelowOneTickReturnsAtOnce) {
+    kernel_run(1);
+    task_create(ticker, 'A');
+    cpu_cli();
+    task_sleep(54);
+    EXPECT_FALSE(cpu_if()); // not even the flag is touched
+    cpu_sti();
+    task_sleep(0);
+    EXPECT_EQ(trail, "");
+    EXPECT_EQ(curtask->tstate, T_READY);
+}
+
+KERNEL_TEST(Kernel, SleepOfOneTickWakesTwoTicksLater) {
+    kernel_run(1);
+    task_create(sleeper, 'S');
+    tick(); // S sleeps at t = 55
+    EXPECT_EQ(trail, "S");
+    EXPECT_EQ(slept_from, 55u);
+    cpu_cli();
+    EXPECT_EQ(readyq.find(1)->tcb().wake, slept_from + 55);
+    EXPECT_EQ(readyq.find(1)->tcb().tstate, T_SLEEPING);
+    cpu_sti();
+    tick(); // msclock = t + 55 = wake: passed over
+    EXPECT_EQ(trail, "S");
+    tick(); // t + 110: woken
+    EXPECT_EQ(trail, "Ss");
+    EXPECT_EQ(slept_until, slept_from + 110);
+}
+
+KERNEL_TEST(Kernel, DueSleeperRunsBeforeTheReadyHead) {
+    kernel_run(1);
+    task_create(ticker, 'A');
+    task_create(sleeper, 'B');
+    tick(); // A, then B, which sleeps until 110 + 55
+    EXPECT_EQ(trail, "AB");
+    tick(); // msclock 165: A, whose tick (220) wakes B ahead of main
+    EXPECT_EQ(trail, "ABAb");
+}
+
+KERNEL_TEST(Kernel, WakePastTheClockWrapEndsSleepAtOnce) {
+    kernel_run(1);
+    msclock = 0xFFFFFF00u;
+    sleep_for = 0x200; // wake = 0x100, below msclock
+    task_create(sleeper, 'S');
+    tick();
+    EXPECT_EQ(trail, "S");
+    tick(); // the first walk that reaches it
+    EXPECT_EQ(trail, "Ss");
+}
+
+KERNEL_TEST(Kernel, RunTwiceInstallsOnceStopTwiceRestoresTwice) {
+    isr_t bios = dos_getvect(8);
+    pc_trace_ports(true);
+    kernel_run(1);
+    kernel_run(1);
+    EXPECT_EQ(dos_getvect(8), timer_isr);
+    EXPECT_EQ(oldtimer, bios);
+    EXPECT_EQ(pc_port_trace().size(), 3u);
+    dos_setvect(8, nullptr);
+    kernel_run(0);
+    EXPECT_EQ(dos_getvect(8), bios);
+    dos_setvect(8, nullptr);
+    kernel_run(2); // any value but 1 stops
+    EXPECT_EQ(dos_getvect(8), bios);
+    kernel_run(1); // after a stop: nothing
+    EXPECT_EQ(dos_getvect(8), bios);
+    EXPECT_EQ(timerhooked, 1);
+    std::vector<PortAccess> trace = pc_port_trace();
+    ASSERT_EQ(trace.size(), 9u);
+    for (size_t i = 0; i < trace.size(); i += 3) {
+        EXPECT_EQ(trace[i].port, 0x43);
+        EXPECT_EQ(trace[i].value, 0x3C);
+        EXPECT_EQ(trace[i + 1].port, 0x40);
+        EXPECT_EQ(trace[i + 1].value, 0xFF);
+        EXPECT_EQ(trace[i + 2].port, 0x40);
+        EXPECT_EQ(trace[i + 2].value, 0xFF);
+    }
+    EXPECT_TRUE(cpu_if());
+}
+
+KERNEL_TEST(Kernel, TimerRateWritesModeThenCount) {
+    struct Case {
+        int16_t hz;
+        uint16_t count;
+    };
+    const Case cases[] = {{18, 0xFFFF}, {19, 62798}, {100, 11931}, {1000, 1193}, {32767, 36}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hz);
+        pc_trace_ports(true);
+        timer_rate(c.hz);
+        std::vector<PortAccess> t = pc_port_trace();
+        ASSERT_EQ(t.size(), 3u);
+        EXPECT_TRUE(t[0].out && t[0].port == 0x43 && t[0].value == 0x3C);
+        EXPECT_TRUE(t[1].out && t[1].port == 0x40 && t[1].value == (c.count & 0xFF));
+        EXPECT_TRUE(t[2].out && t[2].port == 0x40 && t[2].value == (c.count >> 8));
+        EXPECT_EQ(pc_timer_state().mode, 2);
+        EXPECT_EQ(pc_timer_state().count, c.count);
+    }
+}
+
+// The previous handler, seen from the kernel: it records the clock it finds.
+isr_t bios_timer;
+std::vector<uint32_t> chained_at;
+void probe_timer() {
+    chained_at.push_back(msclock);
+    cpu_int(bios_timer);
+}
+
+KERNEL_TEST(Kernel, HardwareTickChainsFirstVoluntaryEntryNever) {
+    bios_timer = dos_getvect(8);
+    dos_setvect(8, probe_timer);
+    kernel_run(1);
+    task_create(sleeper, 'S');
+    tick(); // S runs and sleeps: a voluntary entry
+    EXPECT_EQ(trail, "S");
+    EXPECT_EQ(chained_at, std::vector<uint32_t>{0}); // before the clock moved
+    EXPECT_EQ(msclock, 55u);
+    tick();
+    EXPECT_EQ(chained_at, (std::vector<uint32_t>{0, 55}));
+    EXPECT_EQ(msclock, 110u);
+    EXPECT_EQ(chaincnt, 0);
+    EXPECT_EQ(slicecnt, 0);
+    EXPECT_EQ(yieldreq, 0);
+}
+
+} // namespace
