@@ -30,11 +30,14 @@ int main(int argc, char **argv) {
     inherited = count_open_files();
     atexit(report_open_files);
     if (strcmp(argv[1], "fatal") == 0) fatal(static_cast<int16_t>(atoi(argv[2])));
+#ifndef __SANITIZE_ADDRESS__ // its shadow memory needs the address space; it takes a limit of its
+                             // own
     if (argc > 3) {
         rlim_t bytes = static_cast<rlim_t>(atol(argv[3])) << 20;
         rlimit lim{bytes, bytes};
         setrlimit(RLIMIT_AS, &lim);
     }
+#endif
     static PcxImage img;
     pcx_load(argv[2], img);
     return 0;

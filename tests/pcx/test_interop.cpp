@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "pcx_bytes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -18,8 +19,7 @@ Bytes slurp(const std::string &path) {
 class Interop : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/tovra_interop_XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = temp_dir();
         // A missing tool fails here: the test never skips.
         std::string cmd = PYTHON " " MAKE_TOOL_PCX " " + dir + " convert";
         made = std::system(cmd.c_str()) == 0;

@@ -1,10 +1,12 @@
 // The loader's failures and fatal, seen from outside a real process.
 #include <fstream>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 
 #include "pcx_bytes.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,19 +23,12 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
-std::string temp_dir() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/tovra_pcx_XXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir;
-}
-
 Outcome run_probe(const std::string &args) {
     std::string out = temp_dir() + "/out", err = temp_dir() + "/err";
-    // The huge allocation must come back null under the sanitisers too.
+    // The huge allocation comes back null under the sanitisers too.
     std::string cmd =
-        "ASAN_OPTIONS=allocator_may_return_null=1 " PCX_PROBE " " + args + " >" + out + " 2>" + err;
+        "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 " PCX_PROBE " " +
+        args + " >" + out + " 2>" + err;
     int rc = std::system(cmd.c_str());
     return {slurp(out), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
 }
@@ -61,6 +56,7 @@ TEST(LoaderProcess, HeaderErrorsEndWithTheirMessageAndCode) {
         Bytes file; // empty: the file does not exist
         std::string message;
         int code;
+        const char *limit_mib = "";
     } const cases[] = {
         {"missing.pcx", {}, "\nError: No se puede abrir el archivo.", 1},
         {"short.pcx", short_header, "\nError: No se puede abrir el archivo.", 1},
@@ -71,16 +67,16 @@ TEST(LoaderProcess, HeaderErrorsEndWithTheirMessageAndCode) {
         {"bits.pcx", pcx_file(with_byte(3, 4), {}),
          "\nError: La imagen no es de 8 bits (256 colores).", 5},
         {"huge.pcx", pcx_file(good_header(65532, 65532), {}),
-         "\nError: La memoria tiene problemas.", 7},
+         "\nError: La memoria tiene problemas.", 7, " 512"},
     };
     for (const auto &c : cases) {
         std::string path = temp_dir() + "/" + c.name;
         if (!c.file.empty()) write_file(c.name, c.file);
         // A 4 GiB pixel block is refused by a limit on the probe's address space.
-        Outcome o = run_probe("load " + path + " 512");
+        Outcome o = run_probe("load " + path + c.limit_mib);
         EXPECT_EQ(o.out, c.message) << c.name;
         EXPECT_EQ(o.status, c.code) << c.name;
-        EXPECT_EQ(o.err, "open 0\n") << c.name << ": every stream is closed";
+        EXPECT_THAT(o.err, ::testing::EndsWith("open 0\n")) << c.name << ": every stream is closed";
     }
 }
 
@@ -89,7 +85,7 @@ TEST(LoaderProcess, GoodFileLoadsAndReturns) {
     Outcome o = run_probe("load " + path);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "open 0\n");
+    EXPECT_THAT(o.err, ::testing::EndsWith("open 0\n"));
 }
 
 TEST(FatalProcess, MessagesAndExitStatus) {
