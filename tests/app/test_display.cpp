@@ -108,9 +108,9 @@ TEST_F(PictureDisplay, EachSpriteShowsTheFrameOfItsState) {
     const int16_t states[5] = {2, 0, 1, 2, 1};
     memcpy(state, states, sizeof state);
     draw_states();
-    expect_frame(0, 2, 30, 5);  // top of 0, above 2's frame
-    expect_frame(4, 1, 5, 20);  // left of 4, beside 3's top
-    expect_frame(1, 0, 100, 10); // right part of 1, beyond 2
+    expect_frame(0, 2, 2, 55);  // the strip of 0 left of 2
+    expect_frame(4, 1, 84, 56); // the strip of 4 right of 3
+    expect_frame(1, 0, 100, 10); // the strip of 1 right of 2
     expect_frame(3, 2, 10, 100);
     expect_frame(2, 1, 70, 80);
     EXPECT_EQ(screen(2, 2), 7); // the table shows where no sprite is

@@ -9,6 +9,7 @@
 #include "kernel.h"
 #include "machine.h"
 #include "protocol.h"
+#include "settings.h"
 #include "state.h"
 
 namespace {
@@ -44,6 +45,9 @@ std::vector<uint32_t> ring_keys() {
 class Protocol : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        char prog[] = "tovra", word[] = "-t"; // labels only: the text page needs no pictures
+        char *argv[] = {prog, word, nullptr};
+        read_option(2, argv);
         pc_timer_manual(true);
         kernel_run(1);
 #if TOVRA_MAILBOX
