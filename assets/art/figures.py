@@ -6,7 +6,7 @@ from dataclasses import dataclass
 from PIL import Image, ImageChops, ImageDraw
 
 from . import layout as L
-from .palette import idx
+from .palette import INDEX, idx
 from .shapes import INK, dots, fork, limb, oval
 
 
@@ -101,7 +101,7 @@ def draw_hair_front(d, lk):
     d.rectangle((hx - r - 1, hy - 3, hx - r + 1, hy + 3), fill=idx(c))
     d.rectangle((hx + r - 1, hy - 3, hx + r + 1, hy + 3), fill=idx(c))
     for i in range(-r + 2, r - 1, 3):
-        d.point((hx + i + t, hy - r + 1), fill=idx(c + "_lo") if c + "_lo" in _NAMES else INK)
+        d.point((hx + i + t, hy - r + 1), fill=idx(c + "_lo") if c + "_lo" in INDEX else INK)
 
 
 def draw_hat(d, lk):
@@ -122,23 +122,23 @@ def draw_hat(d, lk):
 def draw_head_profile(d, lk, state):
     hx, hy = lk.head
     r, f = lk.r, lk.facing
-    oval(d, hx, hy, r, r + 1, lk.skin, "ink")
-    nose = [(hx + f * (r - 1), hy - 3), (hx + f * (r + 3), hy + 2), (hx + f * (r - 1), hy + 3)]
+    head = (hx - r, hy - r - 1, hx + r, hy + r + 1)
+    d.ellipse(head, fill=idx(lk.skin), outline=INK)
+    nose = [(hx + f * (r - 1), hy - 2), (hx + f * (r + 3), hy + 3), (hx + f * (r - 1), hy + 4)]
     d.polygon(nose, fill=idx(lk.skin), outline=INK)
-    d.line((hx + f * (r - 1), hy - 2, hx + f * (r - 1), hy + 2), fill=idx(lk.skin))
-    d.chord((hx - r - 1, hy - r - 2, hx + r + 1, hy + r - 4), 160, 380, fill=idx(lk.hair), outline=INK)
-    back = [(hx - f * (r + 1), hy - 4), (hx - f * 1, hy - r + 3), (hx - f * 4, hy + r - 1), (hx - f * (r + 1), hy + r - 4)]
-    d.polygon(back, fill=idx(lk.hair), outline=INK)
-    d.line((hx - f * 2, hy - r + 2, hx + f * (r - 2), hy - r + 4), fill=idx(lk.skin))
-    oval(d, hx - f * 2, hy + 1, 2, 3, shade(lk.skin, "lo"), "ink")
+    d.line((hx + f * (r - 1), hy - 1, hx + f * (r - 1), hy + 3), fill=idx(lk.skin))
+    # Hair over the back and the crown only; angles mirror with the facing.
+    a0, a1 = (150, 295) if f > 0 else (245, 390)
+    d.pieslice(head, a0, a1, fill=idx(lk.hair), outline=INK)
+    oval(d, hx - f * 1, hy + 1, 2, 3, lk.skin, "ink")
     if lk.beard != "none":
-        tip = r + (12 if lk.beard == "long" else 5)
-        d.polygon([(hx - f * 3, hy + 2), (hx + f * (r - 1), hy + 5), (hx + f * (r - 3), hy + tip),
-                   (hx - f * 1, hy + r)], fill=idx(lk.hair), outline=INK)
+        tip = r + (10 if lk.beard == "long" else 3)
+        d.polygon([(hx - f * 2, hy + 4), (hx + f * (r - 4), hy + 7), (hx + f * (r - 1), hy + 9),
+                   (hx + f * (r - 4), hy + tip), (hx - f * 3, hy + r)], fill=idx(lk.hair), outline=INK)
     ex, ey = hx + f * (r - 5), hy - 2
+    d.line((ex - 2, ey - 3, ex + 2, ey - 3 - (state == L.HUNGRY)), fill=idx(lk.hair) if lk.hair != "hair_white" else INK)
     draw_eye(d, ex, ey, state, (f, 1) if state != L.THINKING else (f, 0))
-    mx, my = hx + f * (r - 2), hy + 6
-    d.rectangle((mx - 2, my - 1, mx + 2, my + 2), fill=idx(lk.skin))
+    mx, my = hx + f * (r - 3), hy + 7
     draw_mouth(d, mx, my, state)
 
 
@@ -313,9 +313,6 @@ def draw_bubble(d, lk, state):
 
 # ---- putting one frame together -----------------------------------------
 
-_NAMES = set()
-
-
 def table_mask():
     m = Image.new("L", (L.SCREEN_W, L.SCREEN_H), 0)
     px = m.load()
@@ -344,8 +341,6 @@ def on_top(canvas, layer):
 
 def draw_scene_frame(phil, state):
     """One philosopher in one state, on a transparent screen-sized canvas."""
-    from .palette import INDEX
-    _NAMES.update(INDEX)
     lk = LOOKS[phil]
     canvas = Image.new("P", (L.SCREEN_W, L.SCREEN_H), 0)
     layer = Image.new("P", canvas.size, 0)

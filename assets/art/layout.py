@@ -37,7 +37,7 @@ PLATES = {
 
 # Fork k lies between philosophers k and (k + 1) mod 5: centre and direction.
 FORKS = {
-    (0, 1): (211, 100, 1),
+    (0, 1): (213, 99, 1),
     (1, 2): (240, 121, -1),
     (2, 3): (160, 142, 1),
     (3, 4): (90, 123, -1),

@@ -87,8 +87,18 @@ def draw_plate(d, phil):
 
 def draw_fork(d, key):
     x, y, s = L.FORKS[key]
-    d.polygon([(x - 7, y), (x, y - 3), (x + 7, y), (x, y + 3)], fill=idx("napkin"), outline=idx("napkin_lo"))
-    fork(d, x - 5 * s, y + 1, 10 * s, -2, 11)
+    d.polygon([(x - 9, y), (x, y - 4), (x + 9, y), (x, y + 4)], fill=idx("napkin"), outline=idx("napkin_lo"))
+    fork(d, x - 6 * s, y + 1, 10 * s, -2, 14)
+
+
+# Chair backs behind the three far seats: head centre and half-width of the back.
+CHAIRS = ((184, 62, 18), (72, 70, 19), (284, 70, 19))
+
+
+def draw_chair_back(d, hx, hy, half):
+    for x in (hx - half, hx + half):
+        d.rectangle((x - 1, hy - 4, x + 1, L.TABLE_CY), fill=idx("wood_lo"), outline=idx("ink"))
+    d.rectangle((hx - half - 2, hy - 6, hx + half + 2, hy - 3), fill=idx("wood"), outline=idx("ink"))
 
 
 def table_picture():
@@ -99,6 +109,8 @@ def table_picture():
     draw_window(d, 18, 14, 28, 36)
     draw_window(d, 274, 14, 28, 36)
     draw_shelf(d, 112, 40, 48)
+    for chair in CHAIRS:
+        draw_chair_back(d, *chair)
     draw_table(d)
     for phil in range(5):
         draw_plate(d, phil)
