@@ -1,0 +1,1 @@
+"""The drawings behind the seven pictures, as code: same code, same pixels."""

@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Rebuilds the seven pictures from the drawings in art/. The same drawings give
+the same bytes: no time stamps, no randomness, no dithering.
+
+usage: make_pictures.py [OUTPUT_DIR]   (default: this folder)"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from art import layout as L  # noqa: E402
+from art.banner import banner_picture  # noqa: E402
+from art.figures import sheet  # noqa: E402
+from art.palette import palette_bytes  # noqa: E402
+from art.room import table_picture  # noqa: E402
+import pcxfile  # noqa: E402
+
+
+def pictures():
+    """File name -> Pillow image of palette indices, in the program's loading order."""
+    out = {"mesa.pcx": table_picture()}
+    for phil in (4, 3, 1, 0, 2):
+        out[f"filo{phil + 1}.pcx"] = sheet(phil)
+    for name, text in L.BANNERS.items():
+        out[name] = banner_picture(name, text)
+    return out
+
+
+def encoded():
+    pal = palette_bytes()
+    return {name: pcxfile.encode(img.width, img.height, img.tobytes(), pal)
+            for name, img in pictures().items()}
+
+
+def main(argv):
+    outdir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(outdir, exist_ok=True)
+    for name, data in encoded().items():
+        with open(os.path.join(outdir, name), "wb") as f:
+            f.write(data)
+        print(f"{name}: {len(data)} bytes")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
