@@ -44,6 +44,7 @@ class TerminalText : public Screen {
     KeyInput input_{0};
     uint8_t shown_[PAGE];
     bool bright_ = false, colour_ = false;
+    int pair_base_ = 0;
     int cols_ = 0, rows_ = 0;
     bool dirty_ = true;
 };
@@ -75,12 +76,14 @@ bool TerminalText::open() {
 void TerminalText::init_colours() {
     colour_ = has_colors() && start_color() == OK;
     if (!colour_) return;
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK); // pair 0 is black on black
-    bright_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+    bright_ = COLORS >= 16 && COLOR_PAIRS > 128;
     int fgs = bright_ ? 16 : 8;
+    // Pair 0 is the terminal's own default colours, so the pairs start at 1
+    // where the terminal has enough of them.
+    pair_base_ = COLOR_PAIRS > 8 * fgs ? 1 : 0;
     for (int bg = 0; bg < 8; bg++) {
         for (int fg = 0; fg < fgs; fg++) {
-            int pair = bg * fgs + fg;
+            int pair = pair_base_ + bg * fgs + fg;
             short f = short(CURSES_OF_PC[fg & 7] + (fg & 8 ? 8 : 0));
             if (pair > 0 && pair < COLOR_PAIRS) init_pair(short(pair), f, CURSES_OF_PC[bg]);
         }
@@ -103,7 +106,7 @@ void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
     attr_t a = A_NORMAL;
     short pair = 0;
     if (colour_) {
-        pair = short(bright_ ? bg * 16 + fg : bg * 8 + (fg & 7));
+        pair = short(pair_base_ + (bright_ ? bg * 16 + fg : bg * 8 + (fg & 7)));
         if (!bright_ && (fg & 8)) a |= A_BOLD;
     } else if (bg > (fg & 7)) {
         a |= A_REVERSE;
