@@ -4,7 +4,7 @@
 #pragma once
 
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
     // Takes the device (window, terminal). False when it cannot; the caller
     // then falls back to another screen.

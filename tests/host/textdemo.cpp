@@ -1,0 +1,35 @@
+// Not part of the demonstration: a page of every character in every colour
+// pair, and an echo of the key bytes that reach the ring, for the terminal's
+// end-to-end test. ESC ends it.
+#include <cstdio>
+
+#include "console.h"
+#include "pc.h"
+#include "textdemo.h"
+
+int main(int argc, char **argv) {
+    // -p: a line on standard output first, and a wait for Enter, before any drawing.
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'p') {
+        puts("Pulse Intro");
+        fflush(stdout);
+        char line[16];
+        if (!fgets(line, sizeof line, stdin)) return 1;
+    }
+    clearscreen(0x07);
+    for (int16_t r = 0; r < DEMO_ROWS; r++)
+        for (int16_t c = 0; c < DEMO_COLS; c++) putcell(demo_char(c, r), c, r, demo_attr(c, r));
+    putstr("Teclas:", 0, DEMO_ECHO_ROW, 0x0F);
+    kbd_install();
+    int16_t col = 8;
+    for (;;) {
+        while (!kbd_hit()) cpu_idle();
+        uint8_t b = kbd_get();
+        char hex[4];
+        snprintf(hex, sizeof hex, "%02X ", b);
+        putstr(hex, col, DEMO_ECHO_ROW, 0x0E);
+        col = int16_t(col + 3);
+        if (b == 27) break;
+    }
+    kbd_remove();
+    return 0;
+}
