@@ -31,7 +31,7 @@ std::vector<PortAccess> pc_port_trace();
 
 // ---- What a front end reads. Safe from the front end's thread: it only
 // reads memory that the CPU thread writes, and never kernel data.
-uint8_t pc_video_mode(); // 3 or 0x13
+uint8_t pc_video_mode();       // 3 or 0x13
 const uint8_t *pc_text_page(); // 4000 bytes at B800h:0000h
 const uint8_t *pc_frame();     // 64000 bytes at A000h:0000h
 // 256 DAC registers, 3 six-bit components each, and the pixel mask.
@@ -54,3 +54,8 @@ struct PcFrontend {
     void (*restore)(); // after a crash, from a signal handler: async-signal-safe give-back
 };
 void pc_register_frontend(const PcFrontend *fe);
+
+// ---- For tests and benchmarks: the host signal behind IRQ `line` (0 or 1),
+// and how many hardware interrupts have been serviced so far.
+int pc_irq_signal(int line);
+uint32_t pc_irq_serviced();

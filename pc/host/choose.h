@@ -1,0 +1,18 @@
+// Which screen shows which video mode, from TOVRA_SCREEN and what the host offers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class ScreenSetting { AUTO, TERMINAL, WINDOW, HEADLESS };
+enum class ScreenKind { TERMINAL_TEXT, TERMINAL_GRAPHIC, WINDOW, HEADLESS };
+
+struct HostFacts {
+    bool stdout_tty; // standard output is a terminal
+    bool display;    // DISPLAY or WAYLAND_DISPLAY is set
+};
+
+// Null or empty is AUTO; an unknown value is AUTO with *unknown set.
+ScreenSetting screen_setting(const char *value, bool *unknown);
+// The screens to try for a mode, best first; the last one always opens.
+std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const HostFacts &f);

@@ -1,0 +1,173 @@
+// The front-end thread: shows the current video mode on the chosen screen and
+// turns the host's keys into key events. It reads video memory only.
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <langinfo.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "choose.h"
+#include "input.h"
+#include "machine.h"
+#include "screens.h"
+#include "tty.h"
+
+namespace {
+
+constexpr int TICK_MS = 10;
+constexpr int PAGE = 4000;
+constexpr int STOP_WAIT_MS = 1000;
+
+ScreenSetting setting;
+HostFacts facts;
+uint8_t poweron_page[PAGE];
+pthread_t thread;
+std::atomic<bool> running{false}, quit{false}, finished{false};
+
+// One instance per kind, never freed, so that a signal handler can always
+// reach the current one.
+std::atomic<Screen *> current{nullptr};
+ScreenKind current_kind;
+uint8_t current_mode;
+bool window_failed;
+
+const char *graphic_note() {
+    if (setting == ScreenSetting::TERMINAL)
+        return "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal.";
+    if (window_failed) return "No se pudo abrir la ventana: la escena se dibuja en el terminal.";
+    return "Sin pantalla grafica: la escena se dibuja en el terminal.";
+}
+
+Screen *instance(ScreenKind k) {
+    static Screen *text, *graphic, *window, *headless;
+    switch (k) {
+    case ScreenKind::TERMINAL_TEXT:
+        return text ? text : (text = make_terminal_text());
+    case ScreenKind::TERMINAL_GRAPHIC:
+        return graphic ? graphic : (graphic = make_terminal_graphic_note(graphic_note()));
+    case ScreenKind::WINDOW:
+        return window ? window : (window = make_window());
+    case ScreenKind::HEADLESS:
+        return headless ? headless : (headless = make_headless());
+    }
+    return nullptr;
+}
+
+void close_current() {
+    Screen *s = current.exchange(nullptr);
+    if (s) s->close();
+}
+
+void show_mode(uint8_t mode) {
+    for (ScreenKind k : screen_candidates(setting, mode, facts)) {
+        if (current.load() && k == current_kind && k == ScreenKind::HEADLESS) break;
+        close_current();
+        Screen *s = instance(k);
+        if (s && s->open()) {
+            current_kind = k;
+            current.store(s);
+            break;
+        }
+        if (k == ScreenKind::WINDOW) window_failed = true;
+    }
+    current_mode = mode;
+}
+
+// The system starts showing when it first changes the text page or sets
+// mode 13h; until then the terminal belongs to whatever it prints (the help
+// screen, a fatal message) and is not touched.
+bool system_shows() {
+    return pc_video_mode() == 0x13 || memcmp(pc_text_page(), poweron_page, PAGE) != 0;
+}
+
+void *run(void *) {
+    bool shown = false, gone = false;
+    while (!quit.load()) {
+        shown = shown || system_shows();
+        if (shown && !gone) {
+            uint8_t mode = pc_video_mode();
+            if (!current.load() || mode != current_mode) show_mode(mode);
+            Screen *s = current.load();
+            if (s && !s->refresh()) {
+                // The device went away (a closed window): that ends the demonstration, as ESC.
+                close_current();
+                gone = true;
+                input_deliver({{false, 27, 0x01}});
+            }
+        }
+        poll(nullptr, 0, TICK_MS);
+    }
+    close_current();
+    finished.store(true);
+    return nullptr;
+}
+
+void read_setting() {
+    bool unknown;
+    const char *v = getenv("TOVRA_SCREEN");
+    setting = screen_setting(v, &unknown);
+    if (unknown)
+        fprintf(stderr,
+                "TOVRA_SCREEN=%s no es valido (auto, terminal, window, headless): se usa auto.\n",
+                v);
+    facts.stdout_tty = isatty(1);
+    facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
+                    (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
+}
+
+void fe_stop();
+
+void fe_start() {
+    if (running.exchange(true)) return;
+    read_setting();
+    // Code page 437 goes out as UTF-8 whatever the user's locale says.
+    setlocale(LC_CTYPE, "");
+    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+    // Resizes are polled; a handler would run on the CPU thread, inside a task.
+    struct sigaction sa;
+    if (sigaction(SIGWINCH, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
+        signal(SIGWINCH, SIG_IGN);
+    memcpy(poweron_page, pc_text_page(), PAGE);
+    // Every signal goes to the CPU thread: interrupts are its business.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_create(&thread, nullptr, run, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    atexit(fe_stop);
+}
+
+// Also called from a signal handler: waits for the thread to give its screen
+// back, but never for long, then gives the terminal back itself.
+void fe_stop() {
+    if (!running.load() || quit.exchange(true)) return;
+    if (pthread_equal(pthread_self(), thread)) return;
+    for (int waited = 0; !finished.load() && waited < STOP_WAIT_MS; waited++) {
+        timespec ms = {0, 1000000};
+        nanosleep(&ms, nullptr);
+    }
+    if (finished.load())
+        pthread_join(thread, nullptr);
+    else
+        tty_give_back();
+}
+
+void fe_restore() {
+    Screen *s = current.load();
+    if (s) s->restore_async();
+    tty_give_back();
+}
+
+const PcFrontend FRONTEND = {fe_start, fe_stop, fe_restore};
+
+struct Register {
+    Register() { pc_register_frontend(&FRONTEND); }
+} registration;
+
+} // namespace

@@ -1,0 +1,151 @@
+// Mode 3 in the terminal through ncursesw: the 80 x 25 page, code page 437 as
+// Unicode, the 16 colours; keys read raw from standard input.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#define NCURSES_NOMACROS // curses macros would rename Screen::refresh
+#include <curses.h>
+#include <string>
+#include <term.h>
+#include <unistd.h>
+
+#include "cp437.h"
+#include "input.h"
+#include "machine.h"
+#include "screens.h"
+#include "tty.h"
+
+namespace {
+
+constexpr int COLS80 = 80, ROWS25 = 25, PAGE = COLS80 * ROWS25 * 2;
+const char HINT[] = "Agrande la ventana a 80 x 25 para ver toda la pantalla.";
+// The PC's colour numbers in curses' order (PC 1 is blue, curses 1 is red).
+const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+std::string terminfo(const char *cap) {
+    char *s = tigetstr(cap);
+    return (s && s != reinterpret_cast<char *>(-1)) ? s : "";
+}
+
+class TerminalText : public Screen {
+  public:
+    bool open() override;
+    void close() override;
+    bool refresh() override;
+    void restore_async() override { tty_give_back(); }
+
+  private:
+    void init_colours();
+    void draw();
+    void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
+    SCREEN *scr_ = nullptr;
+    FILE *out_ = nullptr;
+    KeyInput input_{0};
+    uint8_t shown_[PAGE];
+    bool bright_ = false, colour_ = false;
+    int cols_ = 0, rows_ = 0;
+    bool dirty_ = true;
+};
+
+bool TerminalText::open() {
+    if (!isatty(1) || !tty_hold(1)) return false;
+    int fd = dup(1);
+    out_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+    scr_ = out_ ? newterm(nullptr, out_, stdin) : nullptr;
+    if (!scr_) {
+        if (out_) fclose(out_);
+        tty_give_back();
+        return false;
+    }
+    set_term(scr_);
+    cbreak();
+    noecho();
+    nonl();
+    typeahead(-1); // keys are read by us, never by curses
+    curs_set(0);
+    tty_set_leave((terminfo("sgr0") + terminfo("cnorm") + terminfo("rmcup")).c_str());
+    tty_keys_mode();
+    init_colours();
+    host_term_size(1, &cols_, &rows_);
+    dirty_ = true;
+    return true;
+}
+
+void TerminalText::init_colours() {
+    colour_ = has_colors() && start_color() == OK;
+    if (!colour_) return;
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK); // pair 0 is black on black
+    bright_ = COLORS >= 16 && COLOR_PAIRS >= 128;
+    int fgs = bright_ ? 16 : 8;
+    for (int bg = 0; bg < 8; bg++) {
+        for (int fg = 0; fg < fgs; fg++) {
+            int pair = bg * fgs + fg;
+            short f = short(CURSES_OF_PC[fg & 7] + (fg & 8 ? 8 : 0));
+            if (pair > 0 && pair < COLOR_PAIRS) init_pair(short(pair), f, CURSES_OF_PC[bg]);
+        }
+    }
+}
+
+void TerminalText::close() {
+    if (!scr_) return;
+    endwin();
+    delscreen(scr_);
+    fclose(out_);
+    scr_ = nullptr;
+    tty_set_leave(""); // endwin has written it
+    tty_give_back();
+}
+
+void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
+    wchar_t w[2] = {wchar_t(cp437_glyph(ch)), 0};
+    int fg = attr & 15, bg = (attr >> 4) & 7; // bit 7, blink, is not shown
+    attr_t a = A_NORMAL;
+    short pair = 0;
+    if (colour_) {
+        pair = short(bright_ ? bg * 16 + fg : bg * 8 + (fg & 7));
+        if (!bright_ && (fg & 8)) a |= A_BOLD;
+    } else if (bg > (fg & 7)) {
+        a |= A_REVERSE;
+    }
+    cchar_t c;
+    setcchar(&c, w, a, pair, nullptr);
+    mvadd_wch(row, col, &c);
+}
+
+void TerminalText::draw() {
+    const uint8_t *page = pc_text_page();
+    bool small = cols_ < COLS80 || rows_ < ROWS25;
+    int rows = std::min(ROWS25, rows_ - (small ? 1 : 0));
+    int cols = std::min(COLS80, cols_);
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < cols; c++)
+            draw_cell(c, r, page[(r * COLS80 + c) * 2], page[(r * COLS80 + c) * 2 + 1]);
+    if (small && rows_ > 0)
+        for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
+    memcpy(shown_, page, PAGE);
+    wrefresh(stdscr);
+}
+
+bool TerminalText::refresh() {
+    int cols, rows;
+    if (host_term_size(1, &cols, &rows) && (cols != cols_ || rows != rows_)) {
+        cols_ = cols;
+        rows_ = rows;
+        resizeterm(rows, cols);
+        wclear(stdscr);
+        dirty_ = true;
+    }
+    if (dirty_ || memcmp(shown_, pc_text_page(), PAGE) != 0) draw();
+    dirty_ = false;
+    // The end of standard input is no reason to stop showing; a hang-up of
+    // the terminal ends the program through SIGHUP.
+    input_.pump();
+    return true;
+}
+
+} // namespace
+
+Screen *make_terminal_text() {
+    return new TerminalText;
+}

@@ -1,0 +1,74 @@
+#include "tty.h"
+
+#include <atomic>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+struct Hold {
+    int fd;
+    termios saved;
+    char leave[256];
+    size_t leave_len;
+};
+Hold hold;
+// Set after hold is filled, cleared before it is reused: a signal handler
+// that sees it set sees a complete record.
+std::atomic<bool> held{false};
+} // namespace
+
+bool tty_hold(int fd) {
+    if (held.load()) return false;
+    if (tcgetattr(fd, &hold.saved) != 0) return false;
+    hold.fd = fd;
+    hold.leave_len = 0;
+    held.store(true);
+    return true;
+}
+
+void tty_set_leave(const char *seq) {
+    size_t n = strlen(seq);
+    if (n >= sizeof hold.leave) n = sizeof hold.leave - 1;
+    // Shorten first so that a handler never writes half-copied bytes.
+    hold.leave_len = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    memcpy(hold.leave, seq, n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    hold.leave_len = n;
+}
+
+void tty_keys_mode() {
+    termios t = hold.saved;
+    t.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    t.c_iflag &= ~(IXON | ICRNL);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cc[VSUSP] = _POSIX_VDISABLE;
+    tcsetattr(hold.fd, TCSANOW, &t);
+}
+
+void tty_give_back() {
+    // Only one caller wins, so a signal during a normal give-back writes nothing twice.
+    if (!held.exchange(false)) return;
+    size_t done = 0;
+    while (done < hold.leave_len) {
+        ssize_t n = write(hold.fd, hold.leave + done, hold.leave_len - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    tcsetattr(hold.fd, TCSANOW, &hold.saved);
+}
+
+bool tty_held() {
+    return held.load();
+}
+
+bool host_term_size(int fd, int *cols, int *rows) {
+    winsize w;
+    if (ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    *cols = w.ws_col;
+    *rows = w.ws_row;
+    return true;
+}

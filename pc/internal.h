@@ -1,0 +1,36 @@
+// Shared between the parts of the virtual PC; never seen by the system.
+#pragma once
+
+#include "pc.h"
+#include <cstdint>
+
+// Interrupt controller: marks `line` pending and delivers it if the flag is set.
+// Safe from a signal handler on the CPU thread.
+void irq_raise(int line);
+// The host signal that stands for each line.
+int irq_signal(int line);
+void irq_install_host();
+
+// Timer chip.
+void pit_out(uint16_t port, uint8_t value);
+void pit_stop_host();
+void pit_power_on();
+
+// Keyboard controller: the event at its head, taken by the BIOS handler.
+struct KeyEvent {
+    uint8_t ch;
+    uint8_t scan;
+    bool press;
+};
+uint8_t kbc_data();
+bool kbc_take(KeyEvent *ev);
+
+// VGA DAC.
+void dac_out(uint16_t port, uint8_t value);
+void video_bump();
+
+// BIOS at power-on.
+void bios_power_on();
+
+// Crash reporting: whether addr falls in a task stack's guard page.
+bool stack_guard_hit(const void *addr);

@@ -1,0 +1,46 @@
+// The I/O bus: each port goes to its device, and every access may be recorded.
+#include "internal.h"
+#include "machine.h"
+
+#include <atomic>
+
+namespace {
+// Fixed room, so that handlers in a signal can record without the heap.
+constexpr uint32_t TRACE_SIZE = 1u << 16;
+PortAccess trace[TRACE_SIZE];
+std::atomic<uint32_t> trace_len{0};
+std::atomic<bool> tracing{false};
+
+void record(uint16_t port, uint8_t value, bool out) {
+    if (!tracing.load(std::memory_order_relaxed)) return;
+    uint32_t i = trace_len.fetch_add(1, std::memory_order_relaxed);
+    if (i < TRACE_SIZE) trace[i] = PortAccess{port, value, out};
+}
+} // namespace
+
+void pc_trace_ports(bool on) {
+    tracing.store(false);
+    trace_len.store(0);
+    tracing.store(on);
+}
+
+std::vector<PortAccess> pc_port_trace() {
+    uint32_t n = trace_len.load();
+    if (n > TRACE_SIZE) n = TRACE_SIZE;
+    return std::vector<PortAccess>(trace, trace + n);
+}
+
+void port_out(uint16_t port, uint8_t value) {
+    record(port, value, true);
+    if (port >= 0x40 && port <= 0x43)
+        pit_out(port, value);
+    else if (port == 0x3C6 || port == 0x3C8 || port == 0x3C9)
+        dac_out(port, value);
+}
+
+uint8_t port_in(uint16_t port) {
+    uint8_t value = 0xFF;
+    if (port == 0x60) value = kbc_data();
+    record(port, value, false);
+    return value;
+}

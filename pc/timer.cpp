@@ -1,0 +1,124 @@
+// The timer chip's channel 0 (ports 40h, 43h) and the host timer behind it.
+#include "internal.h"
+#include "machine.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+constexpr double PIT_HZ = 1193180.0;
+
+struct Channel {
+    uint8_t mode = 3;   // the BIOS leaves mode 3, count 65536
+    uint8_t access = 3; // 1 low byte, 2 high byte, 3 low then high
+    uint32_t count = 65536;
+    bool armed = true;
+    bool high_next = false;
+    uint8_t low = 0;
+};
+Channel ch0;
+double speed = 1.0;
+bool manual = false;
+timer_t host_timer;
+std::atomic<bool> have_timer{false};
+
+void set_host(long long ns) {
+    if (!have_timer.load()) return;
+    itimerspec its = {};
+    its.it_value.tv_sec = its.it_interval.tv_sec = ns / 1000000000;
+    its.it_value.tv_nsec = its.it_interval.tv_nsec = ns % 1000000000;
+    timer_settime(host_timer, 0, &its, nullptr);
+}
+
+// The chip counts whether or not anyone listens; only manual mode silences it.
+void rearm() {
+    if (manual || !ch0.armed) {
+        set_host(0);
+        return;
+    }
+    long long ns = (long long)(ch0.count / PIT_HZ / speed * 1e9);
+    set_host(ns > 0 ? ns : 1);
+}
+
+void write_mode(uint8_t v) {
+    if ((v >> 6) != 0) return; // channels 1 and 2 drive nothing here
+    uint8_t access = (v >> 4) & 3;
+    if (access == 0) return; // a latch command leaves the mode alone
+    uint8_t mode = (v >> 1) & 7;
+    ch0.mode = mode >= 6 ? mode - 4 : mode;
+    ch0.access = access;
+    ch0.armed = false; // counting stops until a count is written
+    ch0.high_next = false;
+    rearm();
+}
+
+void load_count(uint32_t count) {
+    ch0.count = count == 0 ? 65536 : count;
+    ch0.armed = true;
+    rearm();
+}
+
+void write_count(uint8_t v) {
+    if (ch0.access == 1) return load_count(v);
+    if (ch0.access == 2) return load_count(uint32_t(v) << 8);
+    if (!ch0.high_next) {
+        ch0.low = v;
+        ch0.high_next = true;
+        return;
+    }
+    ch0.high_next = false;
+    load_count(ch0.low | uint32_t(v) << 8);
+}
+} // namespace
+
+void pit_out(uint16_t port, uint8_t value) {
+    if (port == 0x43)
+        write_mode(value);
+    else if (port == 0x40)
+        write_count(value);
+}
+
+void pit_power_on() {
+    const char *env = getenv("TOVRA_SPEED");
+    if (env && *env) {
+        char *end = nullptr;
+        double s = strtod(env, &end);
+        if (*end == '\0' && s > 0)
+            speed = s;
+        else
+            fputs("TOVRA: TOVRA_SPEED no es un numero positivo; se usa 1.\n", stderr);
+    }
+    sigevent sev = {};
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = irq_signal(0);
+    sev._sigev_un._tid = pid_t(syscall(SYS_gettid)); // IRQ 0 goes to the CPU thread only
+    if (timer_create(CLOCK_MONOTONIC, &sev, &host_timer) == 0) have_timer = true;
+    rearm();
+}
+
+void pit_stop_host() {
+    set_host(0);
+}
+
+void pc_set_speed(double s) {
+    if (!(s > 0)) return;
+    speed = s;
+    rearm();
+}
+double pc_speed() {
+    return speed;
+}
+
+void pc_timer_manual(bool on) {
+    manual = on;
+    rearm();
+}
+
+PcTimerState pc_timer_state() {
+    return PcTimerState{ch0.mode, ch0.count, ch0.armed};
+}

@@ -1,0 +1,62 @@
+// The VGA DAC (3C6h mask, 3C8h write index, 3C9h data) and the video mode.
+#include "internal.h"
+#include "machine.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+uint8_t dac[256][3];
+uint8_t dac_mask = 0xFF;
+uint8_t write_index = 0;
+uint8_t component = 0; // 0 red, 1 green, 2 blue of the selected register
+std::atomic<uint32_t> generation{0};
+std::atomic<uint8_t> mode{3};
+} // namespace
+
+void video_bump() {
+    generation.fetch_add(1, std::memory_order_release);
+}
+
+void dac_out(uint16_t port, uint8_t value) {
+    if (port == 0x3C6) {
+        dac_mask = value;
+    } else if (port == 0x3C8) {
+        write_index = value;
+        component = 0;
+    } else {
+        dac[write_index][component] = value & 0x3F; // 6-bit converters
+        if (++component == 3) {
+            component = 0;
+            ++write_index;
+        }
+    }
+    video_bump();
+}
+
+void pc_dac_read(uint8_t out[768]) {
+    std::memcpy(out, dac, sizeof dac);
+}
+uint8_t pc_dac_mask() {
+    return dac_mask;
+}
+uint32_t pc_video_generation() {
+    return generation.load(std::memory_order_acquire);
+}
+uint8_t pc_video_mode() {
+    return mode.load(std::memory_order_acquire);
+}
+
+void bios_setmode(uint8_t m) {
+    if (m == 3) {
+        uint8_t *page = mk_fp(0xB800, 0);
+        for (int i = 0; i < 4000; i += 2) page[i] = 32, page[i + 1] = 0x07;
+    } else if (m == 0x13) {
+        std::memset(mk_fp(0xA000, 0), 0, 64000);
+    } else {
+        return; // no other mode is wired to a display
+    }
+    *mk_fp(0x0040, 0x0049) = m;
+    mode.store(m, std::memory_order_release);
+    video_bump();
+}
