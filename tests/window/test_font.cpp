@@ -37,7 +37,7 @@ std::vector<uint8_t> reversed_psf2() {
     for (uint32_t v : {0x864AB572u, 0u, 32u, 1u, 256u, 16u, 16u, 8u}) put32(d, v);
     for (int g = 0; g < 256; g++) d.insert(d.end(), 16, uint8_t(g));
     for (int g = 0; g < 256; g++) {
-        put_utf8(d, cp437_unicode(uint8_t(255 - g)));
+        put_utf8(d, cp437_glyph(uint8_t(255 - g)));
         d.push_back(0xFE);
         put_utf8(d, 'e');
         put_utf8(d, 0x301);
@@ -52,9 +52,10 @@ TEST(Font, MapsGlyphsThroughThePsf2UnicodeTable) {
     Font font;
     std::string why;
     ASSERT_TRUE(font_load(path.c_str(), font, why)) << why;
+    // Code 0 is drawn blank, as the space is.
     for (int code = 0; code < 256; code++)
         for (int row = 0; row < 16; row++)
-            ASSERT_EQ(font.glyph[code][row], 255 - code) << "code " << code;
+            ASSERT_EQ(font.glyph[code][row], code ? 255 - code : 255 - ' ') << "code " << code;
     std::remove(path.c_str());
     std::remove(dir.c_str());
 }

@@ -1,4 +1,3 @@
-#include "cp437.h"
 #include "keymap.h"
 
 #include <gtest/gtest.h>
@@ -62,17 +61,18 @@ TEST(Keymap, LayoutDecidesTheCharacterOfTypingKeysOnly) {
             << SDL_GetScancodeName(std::get<0>(c));
 }
 
-TEST(Cp437, TypedCharactersFindTheirCodes) {
-    const std::pair<uint32_t, int> cases[] = {
-        {'A', 0x41},    {'~', 0x7E},    {0xF1, 0xA4},   {0xD1, 0xA5}, {0xBF, 0xA8}, {0xE1, 0xA0},
-        {0x263A, 0x01}, {0x2302, 0x7F}, {0x2588, 0xDB}, {0x20AC, -1}, {0x7F, -1}};
-    for (auto c : cases) EXPECT_EQ(cp437_from_unicode(c.first), c.second) << std::hex << c.first;
-}
-
-// Every code has a character of its own, so text captures and typing agree.
-TEST(Cp437, EveryCodeRoundTrips) {
-    for (int code = 1; code < 256; code++)
-        EXPECT_EQ(cp437_from_unicode(cp437_unicode(uint8_t(code))), code) << code;
+TEST(Keymap, TypedCharactersInCodePage437) {
+    const std::pair<const char *, int> cases[] = {{"a", 'a'},
+                                                  {"~", '~'},
+                                                  {"\xC3\xB1", 0xA4},
+                                                  {"\xC3\x91", 0xA5},
+                                                  {"\xC2\xBF", 0xA8},
+                                                  {"\xE2\x96\x88", 0xDB},
+                                                  {"\xE2\x82\xAC", '?'},
+                                                  {"\xF0\x9F\x98\x80", '?'},
+                                                  {"\x80", '?'},
+                                                  {"\x01", '?'}};
+    for (auto c : cases) EXPECT_EQ(key_typed(c.first, '?'), c.second) << c.first;
 }
 
 } // namespace

@@ -114,7 +114,7 @@ bool font_load(const char *path, Font &font, std::string &why) {
     std::map<uint32_t, size_t> table;
     if (psf.table) table = read_table(d, psf);
     for (int code = 0; code < 256; code++) {
-        auto it = table.find(cp437_unicode(uint8_t(code)));
+        auto it = table.find(uint32_t(cp437_glyph(uint8_t(code))));
         size_t g = it != table.end() ? it->second : size_t(code);
         memcpy(font.glyph[code], &d[psf.offset + g * psf.size], 16);
     }

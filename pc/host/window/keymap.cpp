@@ -1,5 +1,7 @@
 #include "keymap.h"
 
+#include "cp437.h"
+
 namespace {
 
 struct Entry {
@@ -122,4 +124,17 @@ bool key_is_text(SDL_Scancode sc, uint16_t mod) {
     if (mod & (KMOD_CTRL | KMOD_LALT)) return false;
     int i = int(sc) - int(letters.sc);
     return (i >= 0 && i < 26) || find(typing, sc) != nullptr;
+}
+
+uint8_t key_typed(const char *utf8, uint8_t fallback) {
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(utf8);
+    char32_t cp = p[0];
+    if (p[0] >= 0xC0 && p[0] < 0xE0 && (p[1] & 0xC0) == 0x80)
+        cp = (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    else if (p[0] >= 0xE0 && p[0] < 0xF0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
+        cp = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    else if (p[0] >= 0x80)
+        return fallback;
+    uint8_t code;
+    return cp >= 32 && cp437_code(cp, &code) ? code : fallback;
 }

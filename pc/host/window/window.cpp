@@ -1,6 +1,5 @@
 #include "../screen.h"
 #include "capture.h"
-#include "cp437.h"
 #include "keymap.h"
 
 #include "../../machine.h"
@@ -109,14 +108,7 @@ void Window::key_up(const SDL_KeyboardEvent &k) {
 
 void Window::text(const char *utf8) {
     if (pending == SDL_SCANCODE_UNKNOWN) return;
-    const uint8_t *p = reinterpret_cast<const uint8_t *>(utf8);
-    uint32_t cp = p[0];
-    if (p[0] >= 0xC0 && p[0] < 0xE0 && (p[1] & 0xC0) == 0x80)
-        cp = (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
-    else if (p[0] >= 0xE0 && p[0] < 0xF0 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80)
-        cp = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-    int code = cp437_from_unicode(cp);
-    if (code > 0) pending_key.ch = uint8_t(code);
+    pending_key.ch = key_typed(utf8, pending_key.ch);
     flush_pending();
 }
 
