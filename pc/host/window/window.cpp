@@ -1,0 +1,181 @@
+#include "../screen.h"
+#include "capture.h"
+#include "keymap.h"
+
+#include "../../machine.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+class Window : public Screen {
+  public:
+    bool open() override;
+    void close() override;
+    bool refresh() override;
+
+  private:
+    void key_down(const SDL_KeyboardEvent &k);
+    void key_up(const SDL_KeyboardEvent &k);
+    void text(const char *utf8);
+    void flush_pending();
+    void send(SDL_Scancode sc, BiosKey key);
+    bool changed();
+    void present();
+
+    SDL_Window *win = nullptr;
+    SDL_Renderer *ren = nullptr;
+    SDL_Texture *tex = nullptr;
+    bool dirty = true;
+    uint8_t frame[64000];
+    uint8_t dac[768];
+    uint8_t mask = 0;
+    uint8_t pressed[SDL_NUM_SCANCODES]; // the character each held key went out with
+    SDL_Scancode pending = SDL_SCANCODE_UNKNOWN;
+    BiosKey pending_key{};
+};
+
+bool Window::open() {
+    // The framework owns the signals; SDL must not install its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                           SDL_WINDOW_RESIZABLE);
+    if (win) ren = SDL_CreateRenderer(win, -1, 0);
+    if (ren)
+        tex =
+            SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    // 320 x 240 logical pixels: the 320 x 200 frame stretched to 4:3.
+    if (!tex || SDL_RenderSetLogicalSize(ren, 320, 240) != 0) {
+        close();
+        return false;
+    }
+    memset(pressed, 0, sizeof pressed);
+    pending = SDL_SCANCODE_UNKNOWN;
+    dirty = true;
+    SDL_StartTextInput();
+    return true;
+}
+
+void Window::close() {
+    if (tex) SDL_DestroyTexture(tex);
+    if (ren) SDL_DestroyRenderer(ren);
+    if (win) SDL_DestroyWindow(win);
+    tex = nullptr, ren = nullptr, win = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::send(SDL_Scancode sc, BiosKey key) {
+    pressed[sc] = key.ch;
+    pc_key_event(key.ch, key.scan, true);
+}
+
+void Window::flush_pending() {
+    if (pending != SDL_SCANCODE_UNKNOWN) send(pending, pending_key);
+    pending = SDL_SCANCODE_UNKNOWN;
+}
+
+void Window::key_down(const SDL_KeyboardEvent &k) {
+    flush_pending();
+    SDL_Scancode sc = k.keysym.scancode;
+    if (sc == SDL_SCANCODE_F12) {
+        if (!k.repeat) {
+            std::string path = capture_save();
+            if (!path.empty()) fprintf(stderr, "Captura guardada en %s\n", path.c_str());
+        }
+        return;
+    }
+    BiosKey key;
+    if (!key_translate(sc, k.keysym.mod, key)) return;
+    if (!key_is_text(sc, k.keysym.mod)) return send(sc, key);
+    // Its text input event follows and tells the character the layout typed.
+    pending = sc;
+    pending_key = key;
+}
+
+void Window::key_up(const SDL_KeyboardEvent &k) {
+    flush_pending();
+    SDL_Scancode sc = k.keysym.scancode;
+    BiosKey key;
+    if (sc == SDL_SCANCODE_F12 || !key_translate(sc, k.keysym.mod, key)) return;
+    pc_key_event(pressed[sc], key.scan, false);
+}
+
+void Window::text(const char *utf8) {
+    if (pending == SDL_SCANCODE_UNKNOWN) return;
+    pending_key.ch = key_typed(utf8, pending_key.ch);
+    flush_pending();
+}
+
+bool Window::changed() {
+    uint8_t now_dac[768];
+    pc_dac_read(now_dac);
+    uint8_t now_mask = pc_dac_mask();
+    const uint8_t *now = pc_frame();
+    bool same = !dirty && now_mask == mask && memcmp(now_dac, dac, 768) == 0 &&
+                memcmp(now, frame, sizeof frame) == 0;
+    if (same) return false;
+    memcpy(frame, now, sizeof frame);
+    memcpy(dac, now_dac, 768);
+    mask = now_mask;
+    dirty = false;
+    return true;
+}
+
+void Window::present() {
+    uint8_t rgb[768];
+    dac_to_rgb(dac, mask, rgb);
+    uint32_t colour[256];
+    for (int i = 0; i < 256; i++)
+        colour[i] = 0xFF000000u | rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
+    void *pixels;
+    int pitch;
+    if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < 200; y++) {
+        uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + y * pitch);
+        for (int x = 0; x < 320; x++) row[x] = colour[frame[y * 320 + x]];
+    }
+    SDL_UnlockTexture(tex);
+    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+    SDL_RenderClear(ren);
+    SDL_RenderCopy(ren, tex, nullptr, nullptr);
+    SDL_RenderPresent(ren);
+}
+
+bool Window::refresh() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+        case SDL_KEYDOWN:
+            key_down(ev.key);
+            break;
+        case SDL_KEYUP:
+            key_up(ev.key);
+            break;
+        case SDL_TEXTINPUT:
+            text(ev.text.text);
+            break;
+        case SDL_QUIT: // closing the window ends the demonstration like ESC
+            pc_key_event(27, 0x01, true);
+            pc_key_event(27, 0x01, false);
+            break;
+        case SDL_WINDOWEVENT:
+            dirty = true;
+            break;
+        }
+    }
+    flush_pending();
+    if (changed()) present();
+    return true;
+}
+
+} // namespace
+
+Screen *make_window() {
+    return new Window;
+}

@@ -1,0 +1,151 @@
+#include "x11_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+bool wait_until(const std::function<bool()> &cond, double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool have_programs(const std::vector<std::string> &names) {
+    for (const std::string &n : names)
+        if (system(("command -v " + n + " >/dev/null 2>&1").c_str()) != 0) return false;
+    return true;
+}
+
+Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+             const std::string &dir, const std::string &out) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fds[0], 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        for (const std::string &e : env) putenv(strdup(e.c_str()));
+        std::vector<char *> args;
+        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[0]);
+    input = fds[1];
+}
+
+Child::~Child() {
+    close_input();
+    if (pid > 0) wait(5);
+}
+
+void Child::write_line(const std::string &line) {
+    std::string l = line + "\n";
+    if (input >= 0 && write(input, l.data(), l.size()) != ssize_t(l.size())) close_input();
+}
+
+void Child::close_input() {
+    if (input >= 0) close(input);
+    input = -1;
+}
+
+int Child::wait(double seconds) {
+    int status = 0;
+    bool ended = wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Xvfb::Xvfb() {
+    for (number = 90; number < 190; number++) {
+        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(number);
+        if (access(lock.c_str(), F_OK) != 0 && access(sock.c_str(), F_OK) != 0) break;
+    }
+    pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", display().c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+               "tcp", (char *)nullptr);
+        _exit(127);
+    }
+    ready = wait_until(
+        [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; }, 20);
+}
+
+Xvfb::~Xvfb() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status;
+    if (!wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 5)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+}
+
+std::string Xvfb::run(const std::string &command) const {
+    std::string full = "DISPLAY=" + display() + " " + command;
+    std::string out;
+    if (FILE *p = popen(full.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string find_window(const Xvfb &x, double seconds) {
+    std::string id;
+    wait_until(
+        [&] {
+            id = x.run("xdotool search --onlyvisible --name '^TOVRA$' 2>/dev/null | head -1");
+            while (!id.empty() && id.back() == '\n') id.pop_back();
+            return !id.empty();
+        },
+        seconds);
+    return id;
+}
+
+int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768]) {
+    if (shot.mode != "RGB" || shot.pixels.size() != size_t(shot.width) * shot.height * 3)
+        return 64000;
+    double scale = std::min(shot.width / 320.0, shot.height / 240.0);
+    double left = (shot.width - 320 * scale) / 2, top = (shot.height - 240 * scale) / 2;
+    int bad = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 320; x++) {
+            int sx = int(left + (x + 0.5) * scale), sy = int(top + (y + 0.5) * 1.2 * scale);
+            const uint8_t *got = &shot.pixels[(size_t(sy) * shot.width + sx) * 3];
+            const uint8_t *want = &rgb[frame[y * 320 + x] * 3];
+            bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
+        }
+    return bad;
+}

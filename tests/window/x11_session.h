@@ -1,0 +1,54 @@
+// An Xvfb server and child processes for tests of the window on a real X display.
+#pragma once
+
+#include "decode.h"
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Polls until the condition holds or the seconds pass; true if it held.
+bool wait_until(const std::function<bool()> &cond, double seconds);
+std::string read_text(const std::string &path);
+// Whether every program named is on PATH.
+bool have_programs(const std::vector<std::string> &names);
+
+class Child {
+  public:
+    // Runs argv in dir with the extra environment, stdout and stderr to out,
+    // standard input from a pipe this object holds.
+    Child(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+          const std::string &dir, const std::string &out);
+    ~Child();
+    void write_line(const std::string &line);
+    void close_input();
+    // Exit status, or -1 when it had not ended after the seconds given (then killed).
+    int wait(double seconds);
+
+  private:
+    pid_t pid = -1;
+    int input = -1;
+};
+
+class Xvfb {
+  public:
+    Xvfb(); // on the first free display number from 90
+    ~Xvfb();
+    bool ok() const { return ready; }
+    std::string display() const { return ":" + std::to_string(number); }
+    // Runs a shell command on this display; its standard output.
+    std::string run(const std::string &command) const;
+
+  private:
+    int number = 0;
+    pid_t pid = -1;
+    bool ready = false;
+};
+
+// The window named TOVRA, as an X window id, or "" once the seconds pass.
+std::string find_window(const Xvfb &x, double seconds);
+// Samples the centre of every frame pixel in a screenshot of the 4:3 picture
+// (letterboxed in the screenshot's size) and counts the pixels whose colour
+// is not the frame's through the palette (8-bit RGB, 256 entries).
+int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768]);
