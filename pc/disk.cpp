@@ -45,7 +45,8 @@ void choose_disk() {
     if (!dir.empty()) move_to(dir.c_str());
 }
 
-// Before main and before any front end starts a thread (setenv is not thread-safe).
-__attribute__((constructor(101))) void disk_power_on() { choose_disk(); }
-
 } // namespace
+
+// Before main and before any front end starts a thread (setenv is not
+// thread-safe). Nothing calls it by name; the link keeps it through its anchor.
+extern "C" __attribute__((constructor(101))) void pc_disk_anchor() { choose_disk(); }
