@@ -1,0 +1,65 @@
+// The host timer follows the programmed count, at the speed setting of 1.
+#include "machine.h"
+#include "pc.h"
+
+#include <cstring>
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+volatile uint32_t ticks = 0;
+volatile double first = 0, last = 0;
+isr_t bios_timer = nullptr;
+
+double now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+void counting_timer() {
+    last = now();
+    if (ticks++ == 0) first = last;
+    cpu_int(bios_timer);
+}
+
+uint32_t bios_ticks() {
+    uint32_t t;
+    std::memcpy(&t, mk_fp(0x40, 0x6C), 4);
+    return t;
+}
+
+class TimerRate : public ::testing::TestWithParam<uint16_t> {};
+
+TEST_P(TimerRate, TicksArriveAtTheChipRate) {
+    uint16_t count = GetParam();
+    pc_set_speed(1);
+    pc_timer_manual(false);
+    cpu_cli();
+    bios_timer = dos_getvect(0x08);
+    dos_setvect(0x08, counting_timer);
+    port_out(0x43, 0x3C);
+    port_out(0x40, uint8_t(count));
+    port_out(0x40, uint8_t(count >> 8));
+    ticks = 0;
+    uint32_t bios_before = bios_ticks();
+    cpu_sti();
+    double end = now() + 2.0;
+    while (now() < end) cpu_idle();
+    cpu_cli();
+    dos_setvect(0x08, bios_timer);
+    pc_timer_manual(true);
+    uint32_t n = ticks;
+    cpu_sti();
+
+    double want = 1193180.0 / count;
+    ASSERT_GT(n, 10u);
+    double rate = (n - 1) / (last - first);
+    EXPECT_NEAR(rate, want, want * 0.03) << n << " ticks";
+    EXPECT_EQ(bios_ticks() - bios_before, n) << "every tick was passed on to the BIOS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TimerRate, ::testing::Values(uint16_t(65535), uint16_t(11931)));
+
+} // namespace
