@@ -302,3 +302,17 @@ KERNEL_TEST(Kernel, HardwareTickChainsFirstVoluntaryEntryNever) {
 }
 
 } // namespace
+
+namespace {
+
+// The tests' kernel checks its rule at run time: kernel data with
+// interrupts enabled stops the program, in every build type.
+KERNEL_TEST(Kernel, KernelDataTouchedWithInterruptsEnabledStops) {
+    kernel_run(1);
+    testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_DEATH(task_wake(5), "fallo interno");
+    EXPECT_DEATH(readyq.find(0), "fallo interno");
+    EXPECT_DEATH(mboxes.send(1, 1), "fallo interno");
+}
+
+} // namespace
