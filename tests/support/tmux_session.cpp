@@ -1,0 +1,168 @@
+#include "tmux_session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+std::string shell_output(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string file_text(const std::string &path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool eventually(const std::function<bool()> &cond, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+static void apply_sgr(const std::vector<int> &p, int &fg, int &bg, bool &bold) {
+    for (size_t i = 0; i < p.size(); i++) {
+        int v = p[i];
+        if (v == 0)
+            fg = bg = -1, bold = false;
+        else if (v == 1)
+            bold = true;
+        else if (v == 22)
+            bold = false;
+        else if (v >= 30 && v <= 37)
+            fg = v - 30;
+        else if (v >= 90 && v <= 97)
+            fg = v - 90 + 8;
+        else if (v == 39)
+            fg = -1;
+        else if (v >= 40 && v <= 47)
+            bg = v - 40;
+        else if (v >= 100 && v <= 107)
+            bg = v - 100 + 8;
+        else if (v == 49)
+            bg = -1;
+        else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+            (v == 38 ? fg : bg) = p[i + 2];
+            i += 2;
+        }
+    }
+}
+
+static std::vector<int> sgr_params(const std::string &s) {
+    std::vector<int> p;
+    std::stringstream ss(s);
+    std::string num;
+    while (std::getline(ss, num, ';')) p.push_back(num.empty() ? 0 : std::stoi(num));
+    if (p.empty()) p.push_back(0);
+    return p;
+}
+
+Screen parse_capture(const std::string &text) {
+    Screen rows(1);
+    int fg = -1, bg = -1;
+    bool bold = false;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = text[i];
+        if (c == '\n') {
+            rows.emplace_back();
+            i++;
+        } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDHJKmfhl", i + 2);
+            if (end == std::string::npos) break;
+            if (text[end] == 'm') apply_sgr(sgr_params(text.substr(i + 2, end - i - 2)), fg, bg, bold);
+            i = end + 1;
+        } else {
+            int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
+            for (int k = 1; k < len && i + k < text.size(); k++) g = (g << 6) | (text[i + k] & 0x3F);
+            rows.back().push_back({g, (bold && fg >= 0 && fg < 8) ? fg + 8 : fg, bg});
+            i += size_t(len);
+        }
+    }
+    return rows;
+}
+
+int ansi_of_pc(int c) {
+    static const int MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return MAP[c & 7] + (c & 8);
+}
+
+static void put_utf8(std::string &out, char32_t g) {
+    if (g < 0x80) {
+        out += char(g);
+    } else if (g < 0x800) {
+        out += char(0xC0 | (g >> 6)), out += char(0x80 | (g & 0x3F));
+    } else {
+        out += char(0xE0 | (g >> 12)), out += char(0x80 | ((g >> 6) & 0x3F)),
+            out += char(0x80 | (g & 0x3F));
+    }
+}
+
+std::string cells_text(const Screen &s, int row, int col, int n) {
+    std::string out;
+    if (row < 0 || size_t(row) >= s.size()) return out;
+    for (int c = col; c < col + n && size_t(c) < s[row].size(); c++) put_utf8(out, s[row][c].glyph);
+    return out;
+}
+
+TmuxSession::TmuxSession() {
+    char tmpl[] = "/tmp/tovra_tmux_XXXXXX";
+    if (mkdtemp(tmpl)) dir_ = tmpl;
+    tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + " -f /dev/null ";
+}
+
+TmuxSession::~TmuxSession() {
+    shell_output(tmux_ + "kill-server 2>/dev/null");
+    if (!dir_.empty()) shell_output("rm -rf " + dir_);
+}
+
+void TmuxSession::start(const std::string &command, int cols, int rows) {
+    std::ofstream(dir_ + "/wrap.sh") << "stty -a > " << dir_ << "/before\n"
+                                     << command << "\n"
+                                     << "echo $? > " << dir_ << "/rc\n"
+                                     << "stty -a > " << dir_ << "/after\n"
+                                     << "echo FIN\n"
+                                     << "exec sleep 600\n";
+    std::string cmd = "env TERM=tmux-256color LANG=C.UTF-8 sh " + dir_ + "/wrap.sh";
+    shell_output(tmux_ + "new-session -d -x " + std::to_string(cols) + " -y " +
+                 std::to_string(rows) + " -s demo \"" + cmd + "\"");
+}
+
+std::string TmuxSession::capture() { return shell_output(tmux_ + "capture-pane -p -e -N -t demo"); }
+std::string TmuxSession::plain() { return shell_output(tmux_ + "capture-pane -p -t demo"); }
+
+std::string TmuxSession::pane(const char *fmt) {
+    std::string s = shell_output(tmux_ + "display -p -t demo '" + fmt + "'");
+    return s.substr(0, s.find('\n'));
+}
+
+void TmuxSession::keys(const std::string &k) { shell_output(tmux_ + "send-keys -t demo " + k); }
+
+std::string TmuxSession::program_pid() {
+    std::string shell = pane("#{pane_pid}");
+    std::string kids = file_text("/proc/" + shell + "/task/" + shell + "/children");
+    return kids.substr(0, kids.find(' '));
+}
+
+bool TmuxSession::ended(int seconds) {
+    return eventually([&] { return shows("FIN"); }, seconds);
+}
+
+int TmuxSession::exit_status() { return std::atoi(file_text(dir_ + "/rc").c_str()); }
+std::string TmuxSession::stty_before() { return file_text(dir_ + "/before"); }
+std::string TmuxSession::stty_after() { return file_text(dir_ + "/after"); }

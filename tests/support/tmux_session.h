@@ -1,0 +1,47 @@
+// A program in a tmux pane, seen and typed into as a person would.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+std::string shell_output(const std::string &cmd);
+std::string file_text(const std::string &path);
+// Polls, for a loaded CI machine: generous, and never a fixed sleep.
+bool eventually(const std::function<bool()> &cond, int seconds = 30);
+
+struct Cell {
+    char32_t glyph = U' ';
+    int fg = -1, bg = -1; // ANSI colour numbers 0-15, -1 the terminal's default
+};
+using Screen = std::vector<std::vector<Cell>>;
+
+// capture-pane -e output as cells: glyphs with the colours in force.
+Screen parse_capture(const std::string &text);
+// The PC's colour numbers as ANSI ones (PC 1 is blue, ANSI 1 is red).
+int ansi_of_pc(int c);
+// The text of cells [col, col + n) of a row, as UTF-8.
+std::string cells_text(const Screen &s, int row, int col, int n);
+
+// One tmux server of its own, one session "demo" running `command` under a
+// wrapper that records `stty -a` before and after, and the exit status.
+class TmuxSession {
+public:
+    TmuxSession();
+    ~TmuxSession();
+    void start(const std::string &command, int cols = 100, int rows = 30);
+    std::string capture(); // with colours (-e)
+    std::string plain();
+    std::string pane(const char *fmt);
+    void keys(const std::string &k);
+    bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
+    std::string program_pid();
+    bool ended(int seconds = 30);
+    int exit_status();
+    std::string stty_before();
+    std::string stty_after();
+    const std::string &dir() const { return dir_; }
+
+private:
+    std::string dir_, tmux_;
+};
