@@ -260,7 +260,10 @@ TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
         const char *env, *note;
     } cases[] = {
         {"TOVRA_SCREEN=auto", "Sin pantalla grafica: la escena se dibuja en el terminal."},
-        {"TOVRA_SCREEN=window", "No se pudo abrir la ventana: la escena se dibuja en el terminal."},
+        // Pinned to X11, which cannot open without DISPLAY: SDL's other
+        // drivers may open a window that nobody sees.
+        {"TOVRA_SCREEN=window SDL_VIDEODRIVER=x11",
+         "No se pudo abrir la ventana: la escena se dibuja en el terminal."},
         {"TOVRA_SCREEN=terminal", "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal."},
     };
     for (auto &c : cases) {
