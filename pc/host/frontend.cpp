@@ -1,5 +1,6 @@
 // The front-end thread: shows the current video mode on the chosen screen and
 // turns the host's keys into key events. It reads video memory only.
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -20,8 +21,10 @@
 
 namespace {
 
-constexpr int TICK_MS = 10;
-constexpr int PAGE = 4000;
+// Each wake-up costs tens of microseconds on a virtual machine: after a
+// quiet second the thread looks less often, still well within a keystroke.
+constexpr int TICK_MS = 10, QUIET_TICK_MS = 30, QUIET_AFTER_MS = 1000;
+constexpr int PAGE = 4000, FRAME = 64000;
 constexpr int STOP_WAIT_MS = 1000;
 
 ScreenSetting setting;
@@ -82,8 +85,29 @@ void show_mode(uint8_t mode) {
 // The system starts showing when it first changes the text page or sets
 // mode 13h; until then the terminal belongs to whatever it prints (the help
 // screen, a fatal message) and is not touched.
+bool frame_changed() {
+    static uint8_t frame[FRAME];
+    if (memcmp(frame, pc_frame(), FRAME) == 0) return false;
+    memcpy(frame, pc_frame(), FRAME);
+    return true;
+}
+
 bool system_shows() {
     return pc_video_mode() == 0x13 || memcmp(pc_text_page(), poweron_page, PAGE) != 0;
+}
+
+// Nothing shown changed and no key came for a while.
+bool quiet(int64_t now) {
+    static uint8_t page[PAGE];
+    static uint32_t generation;
+    static int64_t changed_ms;
+    if (memcmp(page, pc_text_page(), PAGE) != 0 || generation != pc_video_generation() ||
+        (pc_video_mode() == 0x13 && frame_changed())) {
+        memcpy(page, pc_text_page(), PAGE);
+        generation = pc_video_generation();
+        changed_ms = now;
+    }
+    return now - std::max(changed_ms, input_last_ms()) >= QUIET_AFTER_MS;
 }
 
 void *run(void *) {
@@ -101,7 +125,7 @@ void *run(void *) {
                 input_deliver({{false, 27, 0x01}});
             }
         }
-        poll(nullptr, 0, TICK_MS);
+        poll(nullptr, 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
     close_current();
     finished.store(true);
@@ -134,6 +158,7 @@ void fe_start() {
     if (sigaction(SIGWINCH, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
         signal(SIGWINCH, SIG_IGN);
     memcpy(poweron_page, pc_text_page(), PAGE);
+    input_power_on();
     // Every signal goes to the CPU thread: interrupts are its business.
     sigset_t all, old;
     sigfillset(&all);

@@ -47,10 +47,19 @@ bool eventually(const std::function<bool()> &cond, int seconds = 30) {
 
 struct Cell {
     char32_t glyph = U' ';
-    int fg = -1, bg = -1; // ANSI colour numbers 0-15, -1 the terminal's default
+    int fg = -1, bg = -1;       // ANSI colour numbers 0-15, -1 the terminal's default
+    std::string fg_rgb, bg_rgb; // 24-bit colours as "r;g;b", when set so
 };
 
-void apply_sgr(const std::vector<int> &p, int &fg, int &bg, bool &bold) {
+struct Sgr {
+    int fg = -1, bg = -1;
+    bool bold = false;
+    std::string fg_rgb, bg_rgb;
+};
+
+void apply_sgr(const std::vector<int> &p, Sgr &st) {
+    int &fg = st.fg, &bg = st.bg;
+    bool &bold = st.bold;
     for (size_t i = 0; i < p.size(); i++) {
         int v = p[i];
         if (v == 0)
@@ -74,6 +83,11 @@ void apply_sgr(const std::vector<int> &p, int &fg, int &bg, bool &bold) {
         else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
             (v == 38 ? fg : bg) = p[i + 2];
             i += 2;
+        } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
+            (v == 38 ? st.fg_rgb : st.bg_rgb) = std::to_string(p[i + 2]) + ";" +
+                                                std::to_string(p[i + 3]) + ";" +
+                                                std::to_string(p[i + 4]);
+            i += 4;
         }
     }
 }
@@ -81,8 +95,7 @@ void apply_sgr(const std::vector<int> &p, int &fg, int &bg, bool &bold) {
 // capture-pane -e output as cells: glyphs with the colours in force.
 std::vector<std::vector<Cell>> parse_capture(const std::string &text) {
     std::vector<std::vector<Cell>> rows(1);
-    int fg = -1, bg = -1;
-    bool bold = false;
+    Sgr st;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = text[i];
         if (c == '\n') {
@@ -97,7 +110,7 @@ std::vector<std::vector<Cell>> parse_capture(const std::string &text) {
                 std::string num;
                 while (std::getline(ss, num, ';')) p.push_back(num.empty() ? 0 : std::stoi(num));
                 if (p.empty()) p.push_back(0);
-                apply_sgr(p, fg, bg, bold);
+                apply_sgr(p, st);
             }
             i = end + 1;
         } else {
@@ -105,7 +118,8 @@ std::vector<std::vector<Cell>> parse_capture(const std::string &text) {
             char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
             for (int k = 1; k < len && i + k < text.size(); k++)
                 g = (g << 6) | (text[i + k] & 0x3F);
-            rows.back().push_back({g, (bold && fg >= 0 && fg < 8) ? fg + 8 : fg, bg});
+            int fg = (st.bold && st.fg >= 0 && st.fg < 8) ? st.fg + 8 : st.fg;
+            rows.back().push_back({g, fg, st.bg, st.fg_rgb, st.bg_rgb});
             i += size_t(len);
         }
     }
@@ -129,7 +143,7 @@ class TmuxDemo : public ::testing::Test {
         // SIGINT is ignored by the wrapper shell alone: the program sets its own.
         std::ofstream(dir_ + "/wrap.sh") << "trap '' INT\n"
                                          << "stty -a > " << dir_ << "/before\n"
-                                         << TEXTDEMO << " $1\n"
+                                         << "\"$@\"\n"
                                          << "echo $? > " << dir_ << "/rc\n"
                                          << "stty -a > " << dir_ << "/after\n"
                                          << "echo FIN\n"
@@ -140,9 +154,10 @@ class TmuxDemo : public ::testing::Test {
         run(tmux_ + "kill-server 2>/dev/null");
         run("rm -rf " + dir_);
     }
-    void start(const std::string &arg = "") {
-        std::string cmd =
-            "env TERM=tmux-256color LANG=C.UTF-8 TOVRA_SCREEN=auto sh " + dir_ + "/wrap.sh " + arg;
+    void start(const std::string &arg = "", const std::string &program = TEXTDEMO,
+               const std::string &env = "TOVRA_SCREEN=auto") {
+        std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY TERM=tmux-256color LANG=C.UTF-8 " +
+                          env + " sh " + dir_ + "/wrap.sh " + program + " " + arg;
         run(tmux_ + "new-session -d -x 100 -y 30 -s demo \"" + cmd + "\"");
     }
     std::string capture() { return run(tmux_ + "capture-pane -p -e -N -t demo"); }
@@ -238,6 +253,41 @@ TEST_F(TmuxDemo, SmallTerminalShowsWhatFitsAndAHint) {
     EXPECT_EQ(rows[10][59].glyph, cp437_glyph(demo_char(59, 10))) << "the page up to the hint";
     run(tmux_ + "resize-window -t demo -x 100 -y 30");
     EXPECT_TRUE(eventually([&] { return !shows("Agrande") && running_page(); })) << plain();
+}
+
+TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
+    struct {
+        const char *env, *note;
+    } cases[] = {
+        {"TOVRA_SCREEN=auto", "Sin pantalla grafica: la escena se dibuja en el terminal."},
+        // Pinned to X11, which cannot open without DISPLAY: SDL's other
+        // drivers may open a window that nobody sees.
+        {"TOVRA_SCREEN=window SDL_VIDEODRIVER=x11",
+         "No se pudo abrir la ventana: la escena se dibuja en el terminal."},
+        {"TOVRA_SCREEN=terminal", "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal."},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.env);
+        start("", GRAPHDEMO, c.env);
+        ASSERT_TRUE(eventually([&] { return shows(c.note); })) << plain();
+        EXPECT_EQ(pane("#{alternate_on}"), "1");
+        std::vector<std::vector<Cell>> rows = parse_capture(capture());
+        // 100 x 29 cells leave room for 77 columns and 57 pixel rows at 4:3.
+        ASSERT_GE(rows.size(), 29u);
+        ASSERT_GE(rows[0].size(), 77u);
+        for (int r : {0, 28}) {
+            EXPECT_EQ(rows[r][0].glyph, U'▀');
+            EXPECT_EQ(rows[r][0].fg_rgb, "255;0;0") << "row " << r;
+            EXPECT_EQ(rows[r][76].fg_rgb, "0;255;0") << "row " << r;
+        }
+        EXPECT_EQ(rows[27][76].bg_rgb, "0;255;0");
+        EXPECT_EQ(rows[28][76].bg_rgb, "0;0;0") << "the odd last pixel row has no lower half";
+        EXPECT_EQ(rows[29].size() > 0 ? rows[29][0].glyph : U' ', c.note[0])
+            << "note on the last row";
+        keys("Escape");
+        expect_terminal_back(0);
+        run(tmux_ + "kill-server");
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // Not part of the demonstration: a page of every character in every colour
 // pair, and an echo of the key bytes that reach the ring, for the terminal's
-// end-to-end test. ESC ends it.
+// end-to-end tests. ESC ends it.
 #include <cstdio>
+#include <string>
+#include <unistd.h>
 
 #include "console.h"
 #include "pc.h"
@@ -21,6 +23,7 @@ int main(int argc, char **argv) {
     putstr("Teclas:", 0, DEMO_ECHO_ROW, 0x0F);
     kbd_install();
     int16_t col = 8;
+    std::string got;
     for (;;) {
         while (!kbd_hit()) cpu_idle();
         uint8_t b = kbd_get();
@@ -28,8 +31,11 @@ int main(int argc, char **argv) {
         snprintf(hex, sizeof hex, "%02X ", b);
         putstr(hex, col, DEMO_ECHO_ROW, 0x0E);
         col = int16_t(col + 3);
+        got += hex;
         if (b == 27) break;
     }
     kbd_remove();
+    // Where nothing is drawn, the bytes go to standard output for the test.
+    if (!isatty(1)) printf("%s\n", got.c_str());
     return 0;
 }

@@ -1,0 +1,64 @@
+// The headless front end: standard output no terminal, keys from standard input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    std::string out;
+    int status;
+};
+
+Result run(const std::string &cmd) {
+    Result r;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return {"", -1};
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// The demo with the given setting; its keys from a shell snippet's output.
+Result demo(const char *setting, const std::string &keys) {
+    return run("(" + keys + ") | env TOVRA_SCREEN=" + setting + " timeout 60 " TEXTDEMO " 2>&1");
+}
+
+TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
+    struct {
+        const char *name, *keys, *bytes;
+    } cases[] = {
+        {"ESC at end of input", "printf 'a'; printf '\\033'", "61 1B "},
+        {"cursor and function keys, ESC after a pause",
+         "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B "},
+        {"a lone ESC followed by a pause ends it before what follows",
+         "printf '\\033'; sleep 0.5; printf 'b'", "1B "},
+    };
+    for (auto &c : cases) {
+        Result r = demo("headless", c.keys);
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, std::string(c.bytes) + "\n") << c.name;
+    }
+}
+
+TEST(Headless, EverySettingFallsBackToItWithoutATerminal) {
+    for (const char *s : {"auto", "terminal", "window", "headless"}) {
+        Result r = demo(s, "printf 'x\\033'");
+        EXPECT_EQ(r.status, 0) << s;
+        EXPECT_EQ(r.out, "78 1B \n") << s;
+    }
+}
+
+TEST(Headless, UnknownSettingIsNamedAndAutoUsed) {
+    Result r = demo("ventana", "printf '\\033'");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("TOVRA_SCREEN=ventana no es valido"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1B \n"), std::string::npos) << r.out;
+}
+
+} // namespace
