@@ -91,7 +91,7 @@ void pit_power_on() {
         if (*end == '\0' && s > 0)
             speed = s;
         else
-            fputs("TOVRA: TOVRA_SPEED no es un numero positivo; se usa 1.\n", stderr);
+            fputs("TOVRA: TOVRA_SPEED no es un número positivo; se usa 1.\n", stderr);
     }
     sigevent sev = {};
     sev.sigev_notify = SIGEV_THREAD_ID;

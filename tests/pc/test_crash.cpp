@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -44,9 +45,10 @@ void run_overflowing_task() {
     cpu_switch(to_task);
 }
 
-void null_write() {
-    volatile int *p = nullptr;
-    *p = 1;
+// A page that no one may touch, and that no sanitizer mistakes for null.
+void forbidden_write() {
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int *>(page) = 1;
 }
 
 using Ending = void (*)();
@@ -59,7 +61,7 @@ struct Case {
     {"overflow", run_overflowing_task, 128 + SIGSEGV,
      "^\\[start\\]\\[restore\\]TOVRA: desbordamiento de la pila de una tarea; programa "
      "detenido\\.\n$"},
-    {"null", null_write, 128 + SIGSEGV,
+    {"fault", forbidden_write, 128 + SIGSEGV,
      "^\\[start\\]\\[restore\\]TOVRA: fallo grave \\(se.*al SIGSEGV\\); programa detenido\\.\n$"},
     {"abort", [] { abort(); }, 128 + SIGABRT,
      "\\[restore\\]TOVRA: fallo grave \\(se.*al SIGABRT\\)"},

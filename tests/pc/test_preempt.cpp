@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cfenv>
+#include <csignal>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 namespace {
 
@@ -20,6 +22,7 @@ struct Task {
     volatile uint64_t flag_clear = 0;  // loop found the flag clear
     volatile uint64_t wrong_round = 0; // x87 or SSE rounding not its own
     volatile uint64_t yield_flag = 0;  // came back from a yield with the flag set
+    volatile uint64_t masked = 0;      // ran with an IRQ signal blocked on the host
 };
 Task tasks[TASKS];
 int cur = 0;
@@ -51,6 +54,12 @@ void yield(Task &t) {
 
 const int modes[TASKS] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
 
+bool irq_signals_blocked() {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, pc_irq_signal(0)) || sigismember(&now, pc_irq_signal(1));
+}
+
 // One step of a task's loop: count, and check what preemption must keep.
 void step(int i, double ref) {
     Task &t = tasks[i];
@@ -58,6 +67,7 @@ void step(int i, double ref) {
     if (!cpu_if()) ++t.flag_clear;
     volatile double one = 1.0, three = 3.0;
     if (fegetround() != modes[i] || one / three != ref) ++t.wrong_round;
+    if (t.count % 4096 == 0 && irq_signals_blocked()) ++t.masked;
     if (i >= 2 && t.count % (i == 2 ? 5000 : 777) == 0) yield(t);
 }
 
@@ -117,6 +127,7 @@ TEST(Preemption, RoundRobinTasksAllProgressWithTheirOwnFlagAndRounding) {
         EXPECT_EQ(tasks[i].flag_clear, 0u) << "resumed from preemption with the flag clear";
         EXPECT_EQ(tasks[i].wrong_round, 0u);
         EXPECT_EQ(tasks[i].yield_flag, 0u) << "resumed from a yield with the flag set";
+        EXPECT_EQ(tasks[i].masked, 0u) << "a task ran with the host signals blocked";
     }
     EXPECT_GT(tasks[2].yields, 0u);
     EXPECT_GT(tasks[3].yields, 0u);

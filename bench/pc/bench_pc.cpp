@@ -1,0 +1,91 @@
+// What the virtual PC's basic operations cost.
+#include "machine.h"
+#include "pc.h"
+
+#include <benchmark/benchmark.h>
+#include <csignal>
+#include <pthread.h>
+
+namespace {
+
+void BM_CliSti(benchmark::State &state) {
+    pc_timer_manual(true);
+    for (auto _ : state) {
+        cpu_cli();
+        cpu_sti();
+    }
+}
+BENCHMARK(BM_CliSti);
+
+constexpr uint32_t STACK = 64 * 1024;
+void *sps[2];
+int running = 0;
+
+void *other(void *sp) {
+    sps[running] = sp;
+    running ^= 1;
+    return sps[running];
+}
+
+void bouncer(uint32_t) {
+    for (;;) cpu_switch(other);
+}
+void no_exit() {}
+
+// There and back: two switches per iteration.
+void BM_SwitchRoundTrip(benchmark::State &state) {
+    pc_timer_manual(true);
+    void *base = cpu_stack_alloc(STACK);
+    sps[1] = cpu_initframe(static_cast<char *>(base) + STACK, bouncer, 0, no_exit);
+    running = 0;
+    cpu_cli();
+    for (auto _ : state) cpu_switch(other);
+    cpu_sti();
+    cpu_stack_free(base, STACK);
+}
+BENCHMARK(BM_SwitchRoundTrip);
+
+volatile int hits = 0;
+void counting_isr() {
+    ++hits;
+}
+
+// The virtual part of an interrupt alone: raise, deliver, return.
+void BM_IrqRaise(benchmark::State &state) {
+    pc_timer_manual(true);
+    isr_t old = dos_getvect(0x08);
+    dos_setvect(0x08, counting_isr);
+    for (auto _ : state) cpu_irq(0);
+    dos_setvect(0x08, old);
+}
+BENCHMARK(BM_IrqRaise);
+
+// A host signal into a handler at vector 08h.
+void BM_IrqFromHostSignal(benchmark::State &state) {
+    pc_timer_manual(true);
+    isr_t old = dos_getvect(0x08);
+    dos_setvect(0x08, counting_isr);
+    int sig = pc_irq_signal(0);
+    pthread_t self = pthread_self();
+    for (auto _ : state) pthread_kill(self, sig);
+    dos_setvect(0x08, old);
+}
+BENCHMARK(BM_IrqFromHostSignal);
+
+// The peer: the same signal into a bare host handler that does nothing.
+void raw_handler(int) {
+    ++hits;
+}
+void BM_RawHostSignal(benchmark::State &state) {
+    struct sigaction sa = {}, old;
+    sa.sa_handler = raw_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_NODEFER | SA_RESTART;
+    sigaction(SIGUSR1, &sa, &old);
+    pthread_t self = pthread_self();
+    for (auto _ : state) pthread_kill(self, SIGUSR1);
+    sigaction(SIGUSR1, &old, nullptr);
+}
+BENCHMARK(BM_RawHostSignal);
+
+} // namespace
