@@ -12,10 +12,11 @@ struct Output {
     int status;
 };
 
-// Runs a program with the given words (shell-quoted by the caller) and no
-// display, and collects its standard output.
+// Runs a program with the given words (shell-quoted by the caller), no
+// display and ESC typed, and collects its standard output.
 Output run(const char *prog, const std::string &words) {
-    std::string cmd = std::string("TOVRA_SCREEN=headless '") + prog + "' " + words + " </dev/null";
+    std::string cmd = std::string("printf '\\033' | TOVRA_SCREEN=headless timeout 30 '") + prog +
+                      "' " + words;
     FILE *p = popen(cmd.c_str(), "r");
     Output r{"", -1};
     if (!p) return r;
@@ -63,15 +64,15 @@ TEST(Help, TheTwoBuildsDifferOnlyInLineTwo) {
     EXPECT_EQ(m.substr(a + 7), s.substr(b + 9));
 }
 
-// Words that are not the help option print nothing before the demonstration.
-// With no pictures in the working directory, the graphic display would stop at
-// the first picture; run these in the text display's absence of output only.
-TEST(Help, WordsThatAreNotHelpPrintNoHelp) {
-    for (const char *words : {"", "-x", "x", "-", "-h -t", "-x -h", "h", "--"}) {
+// Words that are not the help option run the demonstration, which prints
+// nothing and ends on ESC.
+TEST(Help, WordsThatAreNotHelpRunTheDemonstration) {
+    for (const char *words : {"", "-x", "x", "-", "-h -t", "-x -h", "h", "--", "-t", "/T", "-text"}) {
         SCOPED_TRACE(words);
         for (const char *prog : {BUZONES, SEMAFOROS}) {
             Output r = run(prog, words);
-            EXPECT_EQ(r.out.find("USO:"), std::string::npos) << r.out;
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
         }
     }
 }
