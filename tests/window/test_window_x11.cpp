@@ -23,7 +23,7 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/probe.out";
     Child probe({WINDOW_PROBE}, {"DISPLAY=" + x.display()}, dir, out);
-    std::string id = find_window(x, 20);
+    std::string id = find_window(x, probe.id(), 20);
     ASSERT_FALSE(id.empty()) << read_text(out);
 
     uint8_t frame[64000], dac[768], rgb[768];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -61,8 +62,12 @@ Child::~Child() {
 }
 
 void Child::write_line(const std::string &line) {
-    std::string l = line + "\n";
-    if (input >= 0 && write(input, l.data(), l.size()) != ssize_t(l.size())) close_input();
+    write_bytes(line + "\n");
+}
+
+void Child::write_bytes(const std::string &bytes) {
+    if (input >= 0 && write(input, bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+        close_input();
 }
 
 void Child::close_input() {
@@ -81,21 +86,32 @@ int Child::wait(double seconds) {
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Xvfb picks a free display itself and tells its number, so that tests
+// running side by side never share one.
 Xvfb::Xvfb() {
-    for (number = 90; number < 190; number++) {
-        std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(number);
-        if (access(lock.c_str(), F_OK) != 0 && access(sock.c_str(), F_OK) != 0) break;
-    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
+        close(fds[0]);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", display().c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-               "tcp", (char *)nullptr);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", (char *)nullptr);
         _exit(127);
     }
+    close(fds[1]);
+    std::string text;
+    pollfd in = {fds[0], POLLIN, 0};
+    char c;
+    while (text.find('\n') == std::string::npos && poll(&in, 1, 20000) > 0 &&
+           read(fds[0], &c, 1) == 1)
+        text += c;
+    close(fds[0]);
+    if (text.find('\n') == std::string::npos) return;
+    number = std::stoi(text);
     ready = wait_until(
         [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; }, 20);
 }
@@ -122,11 +138,12 @@ std::string Xvfb::run(const std::string &command) const {
     return out;
 }
 
-std::string find_window(const Xvfb &x, double seconds) {
+std::string find_window(const Xvfb &x, pid_t pid, double seconds) {
     std::string id;
     wait_until(
         [&] {
-            id = x.run("xdotool search --onlyvisible --name '^TOVRA$' 2>/dev/null | head -1");
+            id = x.run("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                       " 2>/dev/null | head -1");
             while (!id.empty() && id.back() == '\n') id.pop_back();
             return !id.empty();
         },

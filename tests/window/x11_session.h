@@ -22,9 +22,11 @@ class Child {
           const std::string &dir, const std::string &out);
     ~Child();
     void write_line(const std::string &line);
+    void write_bytes(const std::string &bytes);
     void close_input();
     // Exit status, or -1 when it had not ended after the seconds given (then killed).
     int wait(double seconds);
+    pid_t id() const { return pid; }
 
   private:
     pid_t pid = -1;
@@ -33,7 +35,7 @@ class Child {
 
 class Xvfb {
   public:
-    Xvfb(); // on the first free display number from 90
+    Xvfb();
     ~Xvfb();
     bool ok() const { return ready; }
     std::string display() const { return ":" + std::to_string(number); }
@@ -46,8 +48,10 @@ class Xvfb {
     bool ready = false;
 };
 
-// The window named TOVRA, as an X window id, or "" once the seconds pass.
-std::string find_window(const Xvfb &x, double seconds);
+// The visible window of a process, as an X window id, or "" once the seconds
+// pass. By process, not by title: in a UTF-8 locale SDL stores WM_NAME in a
+// type that this xdotool does not read.
+std::string find_window(const Xvfb &x, pid_t pid, double seconds);
 // Samples the centre of every frame pixel in a screenshot of the 4:3 picture
 // (letterboxed in the screenshot's size) and counts the pixels whose colour
 // is not the frame's through the palette (8-bit RGB, 256 entries).

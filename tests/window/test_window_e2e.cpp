@@ -1,0 +1,108 @@
+// A program on the virtual PC behind the real front ends: the window on Xvfb,
+// and the headless screen driven from standard input.
+#include "capture.h"
+#include "decode.h"
+#include "font.h"
+#include "test_picture.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+size_t count(const std::string &text, const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+struct Expected {
+    uint8_t frame[64000], dac[768], rgb[768];
+    Expected() {
+        test_picture(frame, dac);
+        dac_to_rgb(dac, 0xFF, rgb);
+    }
+};
+
+void expect_frame_capture(const std::string &path) {
+    Expected e;
+    Decoded cap;
+    ASSERT_TRUE(wait_until([&] { return decode_png_file(path, cap); }, 20)) << path;
+    EXPECT_EQ(cap.mode, "P");
+    EXPECT_EQ(cap.pixels, std::vector<uint8_t>(e.frame, e.frame + 64000));
+    EXPECT_EQ(cap.palette, std::vector<uint8_t>(e.rgb, e.rgb + 768));
+}
+
+TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
+    if (!have_programs({"Xvfb", "xdotool", "import"}))
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    std::string dir = make_temp_dir(), out = dir + "/demo.out";
+    Child demo({GFXDEMO, "2"}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto"}, dir, out);
+    std::string id = find_window(x, demo.id(), 20);
+    ASSERT_FALSE(id.empty()) << read_text(out);
+
+    Expected e;
+    int bad = -1;
+    wait_until(
+        [&] {
+            Decoded shot;
+            x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
+            bad = decode_png_file(dir + "/shot.png", shot)
+                      ? screenshot_mismatches(shot, e.frame, e.rgb)
+                      : 64000;
+            return bad == 0;
+        },
+        20);
+    EXPECT_EQ(bad, 0) << "pixels unlike the frame in " << dir << "/shot.png";
+
+    x.run("xdotool windowfocus --sync " + id + " key F12");
+    expect_frame_capture(dir + "/capture-0001.png");
+    x.run("xdotool key a Escape");
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1") == 1; }, 20));
+    x.run(std::string(WM_CLOSE) + " " + id);
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, 20));
+    EXPECT_TRUE(wait_until([&] { return find_window(x, demo.id(), 0).empty(); }, 20))
+        << "the window stayed open in mode 3";
+    std::string keys = read_text(out);
+    EXPECT_EQ(count(keys, "key 27 1"), 2u) << keys;
+    EXPECT_EQ(count(keys, "key 97 30"), 1u) << keys;
+    EXPECT_EQ(count(keys, "key 0 88"), 0u) << "F12 reached the system:\n" << keys;
+    demo.write_bytes("\x1b");
+    EXPECT_EQ(demo.wait(20), 0) << read_text(out);
+}
+
+// Keys as a terminal sends them; F12 captures both modes.
+TEST(WindowE2e, HeadlessCapturesFromStandardInput) {
+    std::string dir = make_temp_dir(), out = dir + "/demo.out";
+    Child demo({GFXDEMO}, {"TOVRA_SCREEN=headless"}, dir, out);
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 13h") == 1; }, 20));
+    demo.write_bytes("\x1b[24~");
+    expect_frame_capture(dir + "/capture-0001.png");
+    demo.write_bytes("\x1b");
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, 20))
+        << read_text(out);
+    demo.write_bytes("\x1b[24~");
+    Decoded cap;
+    ASSERT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0002.png", cap); }, 20))
+        << read_text(out);
+    demo.write_bytes("\x1b");
+    EXPECT_EQ(demo.wait(20), 0) << read_text(out);
+
+    Font font;
+    std::string why;
+    if (!font_load(FONT_PATH, font, why)) GTEST_SKIP() << why;
+    uint8_t page[4000];
+    for (int i = 0; i < 2000; i++) page[i * 2] = ' ', page[i * 2 + 1] = 0x07;
+    const char text[] = "TOVRA \x01\xB1\xDB";
+    for (size_t i = 0; i + 1 < sizeof text; i++)
+        page[i * 2] = uint8_t(text[i]), page[i * 2 + 1] = 0x1E;
+    std::vector<uint8_t> want(TEXT_W * TEXT_H);
+    text_render(page, font, want.data());
+    EXPECT_EQ(cap.width, TEXT_W);
+    EXPECT_EQ(cap.pixels, want);
+    EXPECT_EQ(count(read_text(out), "key 27 1"), 2u) << read_text(out);
+}
+
+} // namespace
