@@ -41,10 +41,17 @@ void until_escapes(int escapes) {
     }
 }
 
+// The front ends type only to a system that listens to the keyboard, as the
+// demonstration does with its hook; this one passes every key to the BIOS.
+isr_t bios_keyboard;
+void listen() { cpu_int(bios_keyboard); }
+
 } // namespace
 
 int main(int argc, char **argv) {
     int escapes = argc > 1 ? atoi(argv[1]) : 1;
+    bios_keyboard = dos_getvect(0x09);
+    dos_setvect(0x09, listen);
     uint8_t frame[64000], dac[768];
     test_picture(frame, dac);
     bios_setmode(0x13);
