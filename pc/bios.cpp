@@ -95,6 +95,10 @@ void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     pthread_kill(cpu_thread, irq_signal(1));
 }
 
+bool pc_keyboard_hooked() {
+    return dos_getvect(0x09) != bios_keyboard;
+}
+
 void bios_power_on() {
     cpu_thread = pthread_self();
     set_bda_word(KB_HEAD, KB_START);

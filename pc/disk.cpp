@@ -2,6 +2,8 @@
 // in. A DOS user ran the program from the folder that held its pictures; here
 // the program may be started from anywhere, so at power-on the machine moves
 // to the pictures' folder when the one it was started in has none.
+#include "internal.h"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -47,6 +49,4 @@ void choose_disk() {
 
 } // namespace
 
-// Before main and before any front end starts a thread (setenv is not
-// thread-safe). Nothing calls it by name; the link keeps it through its anchor.
-extern "C" __attribute__((constructor(101))) void pc_disk_anchor() { choose_disk(); }
+void disk_power_on() { choose_disk(); }

@@ -32,5 +32,11 @@ void video_bump();
 // BIOS at power-on.
 void bios_power_on();
 
+// The folder the system's bare file names resolve in.
+void disk_power_on();
+
+// Whether a front end is attached to the machine.
+bool frontend_attached();
+
 // Crash reporting: whether addr falls in a task stack's guard page.
 bool stack_guard_hit(const void *addr);

@@ -99,6 +99,7 @@ void install_end_handlers() {
 // Runs before every ordinary static constructor, so the system, its tests
 // and the front ends all find the machine up.
 __attribute__((constructor(101))) void power_on() {
+    disk_power_on(); // first: it sets the environment, before any thread exists
     irq_install_host();
     bios_power_on();
     pit_power_on();
@@ -111,6 +112,8 @@ __attribute__((constructor(101))) void power_on() {
 
 // Referenced from the link line, so that power-on is linked into every program.
 extern "C" const int pc_machine_anchor = 1;
+
+bool frontend_attached() { return frontend.load() != nullptr; }
 
 void pc_register_frontend(const PcFrontend *fe) {
     frontend = fe;

@@ -39,12 +39,20 @@ void pc_dac_read(uint8_t out[768]);
 uint8_t pc_dac_mask();
 // Bumped on every mode change and every DAC write, so front ends can tell.
 uint32_t pc_video_generation();
+// The front end tells that the screen now shows `mode`. bios_setmode returns
+// only then (or after a second): a window and its GL driver are torn down
+// before the system can end, never under the front end's feet.
+void pc_mode_shown(uint8_t mode);
 
 // ---- What a front end writes: one key event of the virtual keyboard, as the
 // BIOS would store it (ch 27 for ESC; 0 or E0h for keys without a character),
 // press or release. Queued in the keyboard controller; raises IRQ 1.
 // Thread-safe; callable from any thread.
 void pc_key_event(uint8_t ch, uint8_t scan, bool press);
+// Whether the system has hooked the keyboard (vector 09h is no longer the
+// BIOS's). Keys sent before that wait in the BIOS buffer, where all but the
+// oldest are dropped at the first interrupt after the hook.
+bool pc_keyboard_hooked();
 
 // ---- Front ends register here (pc/host does, at static-initialisation time).
 // Programs linked without pc/host (unit tests) run with no front end.

@@ -3,6 +3,7 @@
 #include "machine.h"
 
 #include <atomic>
+#include <ctime>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,22 @@ uint8_t pc_video_mode() {
     return mode.load(std::memory_order_acquire);
 }
 
+namespace {
+std::atomic<uint8_t> shown_mode{3};
+
+// The adapter has switched when the front end shows the mode; without one
+// there is nobody to wait for.
+void wait_until_shown(uint8_t m) {
+    if (!frontend_attached()) return;
+    for (int ms = 0; ms < 1000 && shown_mode.load(std::memory_order_acquire) != m; ms++) {
+        timespec t = {0, 1000000};
+        nanosleep(&t, nullptr);
+    }
+}
+} // namespace
+
+void pc_mode_shown(uint8_t m) { shown_mode.store(m, std::memory_order_release); }
+
 void bios_setmode(uint8_t m) {
     if (m == 3) {
         uint8_t *page = mk_fp(0xB800, 0);
@@ -59,4 +76,5 @@ void bios_setmode(uint8_t m) {
     *mk_fp(0x0040, 0x0049) = m;
     mode.store(m, std::memory_order_release);
     video_bump();
+    wait_until_shown(m);
 }

@@ -113,9 +113,9 @@ bool quiet(int64_t now) {
 void *run(void *) {
     bool shown = false, gone = false;
     while (!quit.load()) {
+        uint8_t mode = pc_video_mode();
         shown = shown || system_shows();
         if (shown && !gone) {
-            uint8_t mode = pc_video_mode();
             if (!current.load() || mode != current_mode) show_mode(mode);
             Screen *s = current.load();
             if (s && !s->refresh()) {
@@ -125,6 +125,7 @@ void *run(void *) {
                 input_deliver({{false, 27, 0x01}});
             }
         }
+        pc_mode_shown(mode);
         poll(nullptr, 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
     close_current();
@@ -158,7 +159,6 @@ void fe_start() {
     if (sigaction(SIGWINCH, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
         signal(SIGWINCH, SIG_IGN);
     memcpy(poweron_page, pc_text_page(), PAGE);
-    input_power_on();
     // Every signal goes to the CPU thread: interrupts are its business.
     sigset_t all, old;
     sigfillset(&all);

@@ -7,28 +7,14 @@
 #include <unistd.h>
 
 #include "machine.h"
-#include "pc.h"
 #include "screen.h"
 
 namespace {
-isr_t poweron_keyboard;
 std::atomic<int64_t> last_input_ms{0};
-
-// Keys are read only once the system has hooked the keyboard: a key sent
-// before that would wait in the BIOS buffer and could be dropped with the
-// others there at the first interrupt after the hook, so a script that pipes
-// its keys in at once would lose them.
-bool system_listens() {
-    return dos_getvect(0x09) != poweron_keyboard;
-}
 } // namespace
 
 int64_t input_last_ms() {
     return last_input_ms.load();
-}
-
-void input_power_on() {
-    poweron_keyboard = dos_getvect(0x09);
 }
 
 int64_t host_now_ms() {
@@ -50,7 +36,9 @@ void input_deliver(const std::vector<HostKey> &keys) {
 
 bool KeyInput::pump() {
     if (ended_) return false;
-    if (!system_listens()) return true;
+    // Read only once the system listens, so that a script that pipes its keys
+    // in at once loses none of them.
+    if (!pc_keyboard_hooked()) return true;
     std::vector<HostKey> keys;
     pollfd p = {fd_, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) {

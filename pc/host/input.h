@@ -28,5 +28,3 @@ int64_t host_now_ms();
 // When the last input byte came, on host_now_ms's clock.
 int64_t input_last_ms();
 
-// Taken at power-on: the keyboard vector the system has not yet replaced.
-void input_power_on();

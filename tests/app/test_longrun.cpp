@@ -80,17 +80,22 @@ void run(bool manual) {
     kernel_run(0);
 }
 
-void check() {
+void check(bool manual) {
     EXPECT_FALSE(w.neighbours_ate);
     EXPECT_GE(w.changes, CHANGES);
     for (int i = 0; i < 5; i++) EXPECT_GT(w.meals[i], CHANGES / 30) << "philosopher " << i;
-    // A pause of ms lasts more than ms on msclock; the slack above it is the
-    // wait for the lock and for the scheduler's walk.
-    const uint32_t SLACK = 1500;
+    // A pause of ms lasts more than ms on msclock.
     EXPECT_GE(w.min_think, 500u);
-    EXPECT_LT(w.max_think, 4500u + SLACK);
     EXPECT_GE(w.min_eat, 500u);
-    EXPECT_LT(w.max_eat, 2500u + SLACK);
+    if (manual) {
+        // Nobody is preempted inside the lock, so above the pause there is only
+        // the scheduler's walk round the six tasks: a few ticks.
+        const uint32_t WALK = 6 * 55;
+        EXPECT_LT(w.max_think, 4500u + WALK);
+        EXPECT_LT(w.max_eat, 2500u + WALK);
+    }
+    // Under preemption a woken waiter may lose the lock again and again, so
+    // the end of a pause has no bound of its own; hunger still must end.
     EXPECT_LT(w.max_hungry, 60000u) << "someone waited a virtual minute";
     printf("changes %ld; think %u-%u ms, eat %u-%u ms, longest hunger %u ms\n", w.changes, w.min_think,
            w.max_think, w.min_eat, w.max_eat, w.max_hungry);
@@ -99,12 +104,12 @@ void check() {
 // A kernel starts once per process; CTest runs each test in a process of its own.
 TEST(LongRun, ManualTicks) {
     run(true);
-    check();
+    check(true);
 }
 
 TEST(LongRun, HostTimerFast) {
     run(false);
-    check();
+    check(false);
 }
 
 } // namespace

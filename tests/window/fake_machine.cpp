@@ -34,6 +34,10 @@ uint8_t pc_dac_mask() {
 uint32_t pc_video_generation() {
     return 1;
 }
+bool pc_keyboard_hooked() {
+    return true;
+}
+
 void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     printf("key %d %d %d\n", ch, scan, press);
     fflush(stdout);

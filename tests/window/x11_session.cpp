@@ -1,5 +1,6 @@
 #include "x11_session.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -106,8 +107,14 @@ Xvfb::Xvfb() {
     std::string text;
     pollfd in = {fds[0], POLLIN, 0};
     char c;
-    while (text.find('\n') == std::string::npos && poll(&in, 1, 20000) > 0 &&
-           read(fds[0], &c, 1) == 1)
+    // A test process on the virtual PC takes its timer's signals meanwhile.
+    auto ready_to_read = [&] {
+        int r;
+        while ((r = poll(&in, 1, 20000)) < 0 && errno == EINTR) {
+        }
+        return r > 0;
+    };
+    while (text.find('\n') == std::string::npos && ready_to_read() && read(fds[0], &c, 1) == 1)
         text += c;
     close(fds[0]);
     if (text.find('\n') == std::string::npos) return;
@@ -151,13 +158,14 @@ std::string find_window(const Xvfb &x, pid_t pid, double seconds) {
     return id;
 }
 
-int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768]) {
+int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768],
+                          int rows) {
     if (shot.mode != "RGB" || shot.pixels.size() != size_t(shot.width) * shot.height * 3)
         return 64000;
     double scale = std::min(shot.width / 320.0, shot.height / 240.0);
     double left = (shot.width - 320 * scale) / 2, top = (shot.height - 240 * scale) / 2;
     int bad = 0;
-    for (int y = 0; y < 200; y++)
+    for (int y = 0; y < rows; y++)
         for (int x = 0; x < 320; x++) {
             int sx = int(left + (x + 0.5) * scale), sy = int(top + (y + 0.5) * 1.2 * scale);
             const uint8_t *got = &shot.pixels[(size_t(sy) * shot.width + sx) * 3];

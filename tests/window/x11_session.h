@@ -55,4 +55,6 @@ std::string find_window(const Xvfb &x, pid_t pid, double seconds);
 // Samples the centre of every frame pixel in a screenshot of the 4:3 picture
 // (letterboxed in the screenshot's size) and counts the pixels whose colour
 // is not the frame's through the palette (8-bit RGB, 256 entries).
-int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768]);
+// Only the first `rows` rows of the frame are compared.
+int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768],
+                          int rows = 200);

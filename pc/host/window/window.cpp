@@ -36,6 +36,7 @@ class Window : public Screen {
     uint8_t pressed[SDL_NUM_SCANCODES]; // the character each held key went out with
     SDL_Scancode pending = SDL_SCANCODE_UNKNOWN;
     BiosKey pending_key{};
+    bool close_wanted = false;
 };
 
 bool Window::open() {
@@ -161,8 +162,7 @@ bool Window::refresh() {
             text(ev.text.text);
             break;
         case SDL_QUIT: // closing the window ends the demonstration like ESC
-            pc_key_event(27, 0x01, true);
-            pc_key_event(27, 0x01, false);
+            close_wanted = true;
             break;
         case SDL_WINDOWEVENT:
             dirty = true;
@@ -170,6 +170,12 @@ bool Window::refresh() {
         }
     }
     flush_pending();
+    // A window closed at once waits for a system that listens to the keyboard.
+    if (close_wanted && pc_keyboard_hooked()) {
+        pc_key_event(27, 0x01, true);
+        pc_key_event(27, 0x01, false);
+        close_wanted = false;
+    }
     if (changed()) present();
     return true;
 }

@@ -1,0 +1,146 @@
+// The picture display end to end, in a real window on Xvfb: the scene the
+// program shows is the table with the five sprites of some state of the five
+// philosophers, composed by our own blitters; it changes as they change; ESC
+// and closing the window end the program cleanly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <unistd.h>
+
+#include "decode.h"
+#include "display.h"
+#include "machine.h"
+#include "pcx.h"
+#include "tmux_session.h"
+#include "x11_session.h"
+
+namespace {
+
+const int SHOWN = 189 * 320; // flip's rows; the banner owns the rest
+
+// Every scene the program can show: 3^5 state vectors, each composed here as
+// the program composes it, with the pictures the program loads.
+class Scenes {
+public:
+    Scenes() {
+        shell_chdir(PICTURES);
+        pcx_load("mesa.pcx", table_pic);
+        for (int i = 0; i < 5; i++) {
+            char name[] = "filoN.pcx";
+            name[4] = char('1' + i);
+            pcx_load(name, phil_pic[i]);
+        }
+        video_graphics();
+        for (int code = 0; code < 243; code++) compose(code);
+        for (int i = 0; i < 256; i++)
+            for (int c = 0; c < 3; c++) {
+                uint8_t v = table_pic.palette[i][c];
+                rgb[i * 3 + c] = uint8_t(v << 2 | v >> 4);
+            }
+    }
+    // The state vector (as a base-3 number) whose scene the frame shows, or -1.
+    int find(const std::vector<uint8_t> &frame) const {
+        for (int code = 0; code < 243; code++)
+            if (memcmp(frame.data(), scenes[code].data(), SHOWN) == 0) return code;
+        return -1;
+    }
+    uint8_t rgb[768];
+
+private:
+    static void shell_chdir(const char *dir) { ASSERT_EQ(chdir(dir), 0) << dir; }
+    void compose(int code) {
+        blit_image(table_pic);
+        for (const Sprite &s : SPRITES) {
+            int st = code;
+            for (int k = 0; k < s.phil; k++) st /= 3;
+            st %= 3;
+            int16_t x0 = int16_t(st * s.w);
+            blit_sprite(s.x, s.y, x0, 0, int16_t(x0 + s.w - 1), int16_t(s.h - 1), phil_pic[s.phil]);
+        }
+        scenes[code].assign(backbuff, backbuff + SHOWN);
+    }
+    std::vector<uint8_t> scenes[243];
+};
+
+const Scenes &scenes() {
+    static Scenes s;
+    return s;
+}
+
+class PictureDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc_timer_manual(true); // this process only composes scenes; it needs no ticks
+        ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
+            << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
+        ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+        dir = make_temp_dir();
+        out = dir + "/out";
+        demo.reset(new Child({PROG}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir},
+                             dir, out));
+        id = find_window(x, demo->id(), 20);
+        ASSERT_FALSE(id.empty()) << read_text(out);
+    }
+    // F12 and the capture it writes, as the virtual PC's frame.
+    bool capture(Decoded &cap) {
+        std::string path = dir + "/capture-" + std::string(4 - std::to_string(shots + 1).size(), '0') +
+                           std::to_string(shots + 1) + ".png";
+        x.run("xdotool windowfocus --sync " + id + " key F12");
+        if (!wait_until([&] { return decode_png_file(path, cap); }, 20)) return false;
+        last = path;
+        return ++shots, true;
+    }
+    Xvfb x;
+    std::string dir, out, id, last;
+    std::unique_ptr<Child> demo;
+    int shots = 0;
+};
+
+TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
+    const Scenes &all = scenes();
+    std::set<int> seen;
+    Decoded cap;
+    for (int i = 0; i < 40 && seen.size() < 3; i++) {
+        ASSERT_TRUE(capture(cap)) << read_text(out);
+        ASSERT_EQ(cap.mode, "P");
+        EXPECT_EQ(cap.palette, std::vector<uint8_t>(all.rgb, all.rgb + 768));
+        int code = all.find(cap.pixels);
+        ASSERT_GE(code, 0) << "the frame in " << last << " is no scene of the five philosophers";
+        seen.insert(code);
+        usleep(300000);
+    }
+    EXPECT_GE(seen.size(), 3u) << "the scene did not change with the states";
+    // The banner has come in along the bottom rows.
+    int banner = 0;
+    for (size_t p = 190 * 320; p < cap.pixels.size(); p++) banner += cap.pixels[p] != 0;
+    EXPECT_GT(banner, 0);
+    shell_output("mkdir -p " SHOTS " && cp " + last + " " SHOTS "/graphic-" BUILD ".png");
+
+    // What the display server shows is the frame through the palette: a real
+    // screenshot between two equal captures.
+    int bad = -1;
+    for (int tries = 0; tries < 10 && bad != 0; tries++) {
+        Decoded before, shot, after;
+        ASSERT_TRUE(capture(before));
+        x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
+        ASSERT_TRUE(capture(after));
+        if (memcmp(before.pixels.data(), after.pixels.data(), SHOWN) != 0) continue;
+        bad = decode_png_file(dir + "/shot.png", shot)
+                  ? screenshot_mismatches(shot, before.pixels.data(), all.rgb, 189)
+                  : 64000;
+    }
+    EXPECT_EQ(bad, 0) << "the window does not show the frame (" << dir << "/shot.png)";
+    shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");
+
+    x.run("xdotool windowfocus --sync " + id + " key Escape");
+    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+}
+
+TEST_F(PictureDisplay, ClosingTheWindowEndsTheProgram) {
+    x.run(std::string(WM_CLOSE) + " " + id);
+    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+    EXPECT_EQ(read_text(out), "");
+}
+
+} // namespace
