@@ -110,20 +110,47 @@ bool quiet(int64_t now) {
     return now - std::max(changed_ms, input_last_ms()) >= QUIET_AFTER_MS;
 }
 
+// TOVRA_TRACE_TIMES=1: when the first complete scene reached the screen and
+// how long opening the screens took, on CLOCK_MONOTONIC, so that start-up can
+// be timed from outside. The scene is complete once the system hooks the
+// keyboard, which it does after drawing it, so the next refresh shows it.
+bool trace_times = false;
+int64_t open_ns = 0;
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void trace_scene(bool refreshed) {
+    static bool done = false;
+    if (!trace_times || done || !refreshed || !input_system_listens()) return;
+    done = true;
+    fprintf(stderr, "TOVRA_TIMES scene_ns=%lld open_ns=%lld\n", (long long)now_ns(),
+            (long long)open_ns);
+}
+
 void *run(void *) {
     bool shown = false, gone = false;
     while (!quit.load()) {
         shown = shown || system_shows();
         if (shown && !gone) {
             uint8_t mode = pc_video_mode();
-            if (!current.load() || mode != current_mode) show_mode(mode);
+            if (!current.load() || mode != current_mode) {
+                int64_t t0 = now_ns();
+                show_mode(mode);
+                open_ns += now_ns() - t0;
+            }
             Screen *s = current.load();
+            bool listened = input_system_listens();
             if (s && !s->refresh()) {
                 // The device went away (a closed window): that ends the demonstration, as ESC.
                 close_current();
                 gone = true;
                 input_deliver({{false, 27, 0x01}});
             }
+            trace_scene(s && listened);
         }
         poll(nullptr, 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
@@ -140,6 +167,7 @@ void read_setting() {
         fprintf(stderr,
                 "TOVRA_SCREEN=%s no es valido (auto, terminal, window, headless): se usa auto.\n",
                 v);
+    trace_times = getenv("TOVRA_TRACE_TIMES") && *getenv("TOVRA_TRACE_TIMES") == '1';
     facts.stdout_tty = isatty(1);
     facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
                     (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));

@@ -23,6 +23,10 @@ bool system_listens() {
 }
 } // namespace
 
+bool input_system_listens() {
+    return system_listens();
+}
+
 int64_t input_last_ms() {
     return last_input_ms.load();
 }

@@ -27,6 +27,8 @@ class KeyInput {
 int64_t host_now_ms();
 // When the last input byte came, on host_now_ms's clock.
 int64_t input_last_ms();
+// Whether the system has hooked the keyboard (it does so after its first scene).
+bool input_system_listens();
 
 // Taken at power-on: the keyboard vector the system has not yet replaced.
 void input_power_on();
