@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,13 +19,16 @@ std::string make_big_pcx() {
     h.manufacturer = 10, h.version = 5, h.encoding = 1, h.bitsperpixel = 8;
     h.xmax = h.ymax = 1999, h.nplanes = 1, h.bytesperline = 2000;
     std::vector<uint8_t> f(reinterpret_cast<uint8_t *>(&h), reinterpret_cast<uint8_t *>(&h) + 128);
-    for (uint32_t n = 0, i = 0; n < 2000u * 2000; i++) {
-        if (i % 3) {
-            uint8_t run = static_cast<uint8_t>(1 + i % 63);
-            f.push_back(0xC0 | run), f.push_back(static_cast<uint8_t>(i));
-            n += run;
-        } else {
-            f.push_back(static_cast<uint8_t>(i % 192)), n++;
+    // Runs stop at the end of each line, as encoders write them.
+    for (uint32_t row = 0, i = 0; row < 2000; row++) {
+        for (uint32_t n = 0; n < 2000; i++) {
+            if (i % 3) {
+                uint32_t run = std::min<uint32_t>(1 + i % 63, 2000 - n);
+                f.push_back(uint8_t(0xC0 | run)), f.push_back(static_cast<uint8_t>(i));
+                n += run;
+            } else {
+                f.push_back(static_cast<uint8_t>(i % 192)), n++;
+            }
         }
     }
     f.push_back(0x0C);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
@@ -110,6 +111,10 @@ bool quiet(int64_t now) {
     return now - std::max(changed_ms, input_last_ms()) >= QUIET_AFTER_MS;
 }
 
+// Written once by fe_stop so that the thread gives the screen back at once
+// instead of at the end of its pause; write is safe in a signal handler.
+int wake_pipe[2] = {-1, -1};
+
 // TOVRA_TRACE_TIMES=1: when the first complete scene reached the screen and
 // how long opening the screens took, on CLOCK_MONOTONIC, so that start-up can
 // be timed from outside. The scene is complete once the system hooks the
@@ -152,7 +157,8 @@ void *run(void *) {
             }
             trace_scene(s && listened);
         }
-        poll(nullptr, 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
+        pollfd wake = {wake_pipe[0], POLLIN, 0};
+        poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
     close_current();
     finished.store(true);
@@ -191,6 +197,7 @@ void fe_start() {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     pthread_create(&thread, nullptr, run, nullptr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     atexit(fe_stop);
@@ -201,6 +208,8 @@ void fe_start() {
 void fe_stop() {
     if (!running.load() || quit.exchange(true)) return;
     if (pthread_equal(pthread_self(), thread)) return;
+    if (wake_pipe[1] >= 0) [[maybe_unused]]
+        ssize_t n = write(wake_pipe[1], "", 1);
     for (int waited = 0; !finished.load() && waited < STOP_WAIT_MS; waited++) {
         timespec ms = {0, 1000000};
         nanosleep(&ms, nullptr);
