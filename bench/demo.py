@@ -82,21 +82,27 @@ class Run:
         if self.display == "text":
             cmd = ["tmux", "-L", SOCKET, "send-keys", "-t", self.session, "Escape"]
         else:
-            wid = subprocess.run(["xdotool", "search", "--sync", "--pid", str(self.pid)],
-                                 env=dict(os.environ, DISPLAY=DISPLAY), capture_output=True,
-                                 text=True).stdout.split()[0]
-            cmd = ["xdotool", "key", "--window", wid, "Escape"]
+            wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                  str(self.pid)], env=dict(os.environ, DISPLAY=DISPLAY),
+                                 capture_output=True, text=True).stdout.split()[0]
+            # Focus first, untimed: with four windows on one server, the key
+            # must go to this one's focus.
+            subprocess.run(["xdotool", "windowfocus", "--sync", wid],
+                           env=dict(os.environ, DISPLAY=DISPLAY))
+            cmd = ["xdotool", "key", "Escape"]
         if self.display != "text":
             cmd_env = dict(os.environ, DISPLAY=DISPLAY)
         else:
             cmd_env = None
         sent = time.monotonic_ns()
-        subprocess.run(cmd, env=cmd_env, check=True)
-        while alive(self.pid):
+        if subprocess.run(cmd, env=cmd_env).returncode != 0:
+            return None
+        deadline = time.monotonic() + 5
+        while alive(self.pid) and time.monotonic() < deadline:
             time.sleep(0.0002)
             if self.proc:
                 self.proc.poll()
-        return (time.monotonic_ns() - sent) / 1e6
+        return (time.monotonic_ns() - sent) / 1e6 if not alive(self.pid) else None
 
 
 def main():
