@@ -10,56 +10,9 @@ TaskList readyq;
 TaskList blockedq;
 MailboxList mboxes;
 
-#define LIST_MASKED() KASSERT(!list_guard || list_guard())
-
 Node::Node() : key(serial) {
     LIST_MASKED();
     ++serial;
-}
-
-void List::setcurrent(Node *n) {
-    LIST_MASKED();
-    cursor = n;
-}
-
-void List::append(Node *n) {
-    LIST_MASKED();
-    if (tail) tail->setnext(n);
-    tail = n;
-    if (!head) head = n;
-    if (!cursor) cursor = n;
-}
-
-Node *List::find(uint32_t k) const {
-    LIST_MASKED();
-    for (Node *p = head; p;) {
-        if (p->getkey() == k) return p;
-        p = p->getnext();
-        if (p == head) p = nullptr; // a ring walked once
-    }
-    return nullptr;
-}
-
-Node *List::remove(Node *n) {
-    LIST_MASKED();
-    Node *pred = nullptr;
-    Node *p = head;
-    while (p && p != n) {
-        pred = p;
-        p = p->getnext();
-        if (p == head) p = nullptr;
-    }
-    if (!p) return nullptr;
-    if (pred) {
-        pred->setnext(n->getnext());
-        if (!pred->getnext() || pred->getnext() == head) tail = pred;
-    }
-    if (n == head) {
-        if (tail->getnext() == head) tail->setnext(n->getnext());
-        head = n->getnext() == n ? nullptr : n->getnext();
-    }
-    if (!head) tail = cursor = nullptr;
-    return n;
 }
 
 // Deletes a plain list to its end and a ring once around: the walk stops when

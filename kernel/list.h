@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <new>
 
+#include "kassert.h"
+
 // The base of every kernel object: where a failed operation leaves its code.
 class KObject {
   public:
@@ -37,7 +39,9 @@ class Node : public KObject {
     // Nodes come only from new (std::nothrow): null when the heap is out,
     // and counted so that leaks show.
     static void *operator new(std::size_t size, const std::nothrow_t &) noexcept;
-    static void operator delete(void *p) noexcept;
+    // Sized, so that a released node goes back where its size belongs; the
+    // virtual destructor hands over the size of the whole record.
+    static void operator delete(void *p, std::size_t size) noexcept;
     static void operator delete(void *p, const std::nothrow_t &) noexcept;
 
   private:
@@ -66,6 +70,54 @@ class List : public KObject {
     Node *head = nullptr;
     Node *cursor = nullptr;
 };
+
+// Inline: every kernel call and every switch goes through them.
+#define LIST_MASKED() KASSERT(!list_guard || list_guard())
+
+inline void List::setcurrent(Node *n) {
+    LIST_MASKED();
+    cursor = n;
+}
+
+inline void List::append(Node *n) {
+    LIST_MASKED();
+    if (tail) tail->setnext(n);
+    tail = n;
+    if (!head) head = n;
+    if (!cursor) cursor = n;
+}
+
+inline Node *List::find(uint32_t k) const {
+    LIST_MASKED();
+    for (Node *p = head; p;) {
+        if (p->getkey() == k) return p;
+        p = p->getnext();
+        if (p == head) p = nullptr; // a ring walked once
+    }
+    return nullptr;
+}
+
+inline Node *List::remove(Node *n) {
+    LIST_MASKED();
+    Node *pred = nullptr;
+    Node *p = head;
+    while (p && p != n) {
+        pred = p;
+        p = p->getnext();
+        if (p == head) p = nullptr;
+    }
+    if (!p) return nullptr;
+    if (pred) {
+        pred->setnext(n->getnext());
+        if (!pred->getnext() || pred->getnext() == head) tail = pred;
+    }
+    if (n == head) {
+        if (tail->getnext() == head) tail->setnext(n->getnext());
+        head = n->getnext() == n ? nullptr : n->getnext();
+    }
+    if (!head) tail = cursor = nullptr;
+    return n;
+}
 
 // ---- Tasks
 constexpr int16_t T_RUNNING = 1;

@@ -9,9 +9,16 @@
 #include <csignal>
 #include <pthread.h>
 
-namespace {
+namespace pc_flag {
 std::atomic<bool> flag_if{true};
-std::atomic<uint32_t> pending{0}; // bit n: IRQ n requested, one request per line
+std::atomic<uint32_t> pending{0}; // one request per line
+} // namespace pc_flag
+
+using pc_flag::barrier;
+using pc_flag::flag_if;
+using pc_flag::pending;
+
+namespace {
 std::atomic<uint32_t> serviced{0};
 uint32_t idle_seen = 0;
 std::atomic<isr_t> vectors[256];
@@ -19,20 +26,18 @@ std::atomic<isr_t> vectors[256];
 constexpr int LINES = 2;
 const int line_signal[LINES] = {SIGALRM, SIGUSR2};
 
-inline void barrier() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-
 void service(int line) {
     serviced.fetch_add(1, std::memory_order_relaxed);
     vectors[8 + line].load(std::memory_order_relaxed)();
 }
 
+} // namespace
+
 // Delivers pending lines while the flag is set, IRQ 0 first. The flag is
 // taken with one exchange: a signal nested at any point either sees it set
 // and delivers for itself (leaving it set again), or sees it clear and only
 // marks its line, which the loop then finds.
-void deliver() {
+void pc_flag::deliver() {
     while (pending.load(std::memory_order_relaxed) != 0) {
         if (!flag_if.exchange(false)) return; // interrupts masked: stays pending
         uint32_t p = pending.load(std::memory_order_relaxed);
@@ -46,6 +51,7 @@ void deliver() {
     }
 }
 
+namespace {
 void on_irq_signal(int sig) {
     int saved_errno = errno;
     irq_raise(sig == line_signal[0] ? 0 : 1);
@@ -58,7 +64,7 @@ void no_handler() {}
 void irq_raise(int line) {
     pending.fetch_or(1u << line, std::memory_order_relaxed);
     barrier();
-    deliver();
+    pc_flag::deliver();
 }
 
 int irq_signal(int line) {
@@ -80,34 +86,6 @@ void irq_install_host() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_NODEFER | SA_RESTART;
     for (int sig : line_signal) sigaction(sig, &sa, nullptr);
-}
-
-void cpu_cli() {
-    flag_if.store(false, std::memory_order_relaxed);
-    barrier();
-}
-
-void cpu_sti() {
-    barrier();
-    flag_if.store(true, std::memory_order_relaxed);
-    barrier();
-    deliver();
-}
-
-bool cpu_if() {
-    return flag_if.load(std::memory_order_relaxed);
-}
-
-void cpu_int(isr_t isr) {
-    // The pushed flags live on this stack, so a switch inside isr restores
-    // each task's own flag when it is resumed.
-    bool pushed = flag_if.load(std::memory_order_relaxed);
-    barrier();
-    isr();
-    barrier();
-    flag_if.store(pushed, std::memory_order_relaxed);
-    barrier();
-    if (pushed) deliver();
 }
 
 void cpu_irq(int line) {

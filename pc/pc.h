@@ -2,6 +2,7 @@
 // The system is written as if for a real-mode PC; only pc/ knows there is none.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // ---- Real-mode memory: 1 MiB, linear address = seg * 16 + off (wrapping at 1 MiB).
@@ -22,13 +23,48 @@ void dos_setvect(uint8_t n, isr_t isr);
 // ---- The interrupt flag: a virtual flag, no system call.
 // A hardware interrupt that finds it clear stays pending (one per line) and is
 // delivered at the next cpu_sti, at that instruction, as after STI on the PC.
-void cpu_cli();
-void cpu_sti();
-bool cpu_if();
+// Inline because every kernel call brackets its work with them; only the
+// delivery of pending lines is out of line.
+namespace pc_flag {
+extern std::atomic<bool> flag_if;
+extern std::atomic<uint32_t> pending; // bit n: IRQ n requested
+void deliver();
+inline void barrier() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+} // namespace pc_flag
+
+inline void cpu_cli() {
+    pc_flag::flag_if.store(false, std::memory_order_relaxed);
+    pc_flag::barrier();
+}
+
+// A signal that lands after the flag is set delivers for itself; one that
+// landed before left its line pending, which the check here finds.
+inline void cpu_sti() {
+    pc_flag::barrier();
+    pc_flag::flag_if.store(true, std::memory_order_relaxed);
+    pc_flag::barrier();
+    if (pc_flag::pending.load(std::memory_order_relaxed) != 0) pc_flag::deliver();
+}
+
+inline bool cpu_if() {
+    return pc_flag::flag_if.load(std::memory_order_relaxed);
+}
 
 // PUSHF; CALL FAR isr: runs isr with the flag as it is now; on return (the
-// handler's IRET) the flag is put back as it was pushed.
-void cpu_int(isr_t isr);
+// handler's IRET) the flag is put back as it was pushed. The pushed flag
+// lives on this stack, so a switch inside isr restores each task's own flag
+// when it is resumed.
+inline void cpu_int(isr_t isr) {
+    bool pushed = cpu_if();
+    pc_flag::barrier();
+    isr();
+    pc_flag::barrier();
+    pc_flag::flag_if.store(pushed, std::memory_order_relaxed);
+    pc_flag::barrier();
+    if (pushed && pc_flag::pending.load(std::memory_order_relaxed) != 0) pc_flag::deliver();
+}
 
 // IRQ `line` (0 timer, 1 keyboard) raised at this instruction, on the current
 // stack: delivered now if the flag is set, else left pending. For tests.

@@ -21,14 +21,14 @@ Span clip_span(int d, int s0, int s1, int size, int limit) {
 }
 
 // Colour 0 leaves the destination as it was. Offsets are computed once; rows
-// are stepped by adding the two strides.
+// are stepped by adding the two strides. Every byte of the span is stored,
+// the old one where the source is 0, so that the row loop vectorises.
 void copy_opaque(uint8_t *dst, const uint8_t *src, int src_stride, Span cols, Span rows) {
     if (cols.len <= 0 || rows.len <= 0) return;
     dst += rows.dst * SCREEN_W + cols.dst;
     src += static_cast<long>(rows.src) * src_stride + cols.src;
     for (int r = 0; r < rows.len; r++, dst += SCREEN_W, src += src_stride)
-        for (int c = 0; c < cols.len; c++)
-            if (src[c]) dst[c] = src[c];
+        for (int c = 0; c < cols.len; c++) dst[c] = src[c] ? src[c] : dst[c];
 }
 
 } // namespace

@@ -1,88 +1,186 @@
-// The kernel's exchanges beside the same exchanges between two POSIX threads
-// pinned to one core. Ticks are raised by hand (manual timer), so no stray
-// preemption lands in a measurement.
+// The kernel's exchanges, its tick and its walks, beside the same exchanges
+// between two POSIX threads pinned to one core. Ticks are raised by hand
+// (manual timer) unless a benchmark sends the host signal itself, so no stray
+// preemption lands in a measurement. Each benchmark creates the tasks it
+// needs and lets them end, so the lists hold only what it measures.
 #include "kernel.h"
 #include "machine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
+#include <vector>
 
 namespace {
 
-uint16_t ping, pong;
-void sem_partner(uint32_t) {
-    for (;;) {
-        sem_wait(&ping);
-        sem_signal(&pong);
-    }
-}
-
-void mbox_partner(uint32_t) {
-    for (;;) mbox_send(2, mbox_receive(1));
-}
-
-constexpr uint32_t PARKED = 0x7A4B;
-bool ticking = false;
-void ticker(uint32_t) {
-    for (;;) {
-        if (!ticking) {
-            cpu_cli();
-            task_block(PARKED);
-            cpu_sti();
-        }
-        cpu_irq(0);
-    }
-}
-
-// Once per process: the kernel starts once.
 void start_kernel() {
     static bool started = false;
     if (started) return;
     started = true;
     pc_timer_manual(true);
     kernel_run(1);
-    task_create(sem_partner, 0);
-    task_create(mbox_partner, 0);
-    for (int i = 0; i < 5; ++i) task_create(ticker, 0);
-    cpu_irq(0); // let each reach its first wait
 }
 
+// Ends the benchmark's tasks: each sees `stop` when it next runs and returns.
+bool stop = false;
+void end_tasks() {
+    stop = true;
+    cpu_irq(0);
+    stop = false;
+}
+
+uint16_t ping, pong;
+void sem_partner(uint32_t) {
+    for (;;) {
+        sem_wait(&ping);
+        if (stop) return;
+        sem_signal(&pong);
+    }
+}
+
+// A round trip is two handoffs, each one switch.
 void BM_kernel_sem_roundtrip(benchmark::State &state) {
     start_kernel();
+    task_create(sem_partner, 0);
     for (auto _ : state) {
         sem_signal(&ping);
         sem_wait(&pong);
     }
+    stop = true;
+    sem_signal(&ping);
+    end_tasks();
 }
 BENCHMARK(BM_kernel_sem_roundtrip);
 
+// Each send creates the mailbox and each receive deletes it.
+void mbox_partner(uint32_t) {
+    for (;;) {
+        uint32_t v = mbox_receive(1);
+        if (stop) return;
+        mbox_send(2, v);
+    }
+}
+
 void BM_kernel_mbox_roundtrip(benchmark::State &state) {
     start_kernel();
+    task_create(mbox_partner, 0);
     uint32_t v = 0;
     for (auto _ : state) {
         mbox_send(1, ++v);
         benchmark::DoNotOptimize(mbox_receive(2));
     }
+    stop = true;
+    mbox_send(1, 0);
+    end_tasks();
 }
 BENCHMARK(BM_kernel_mbox_roundtrip);
 
-// Six tasks in the ring (main and five tickers); every task raises the next
-// tick, so one pass of the loop is six ticks.
-void BM_kernel_tick_six_tasks(benchmark::State &state) {
+// ---- The tick with six tasks in the ring (main and five tickers): every
+// task raises the next tick, so one pass of the loop is six ticks.
+bool by_signal = false;
+pthread_t cpu_thread;
+
+void raise_tick() {
+    if (by_signal)
+        pthread_kill(cpu_thread, pc_irq_signal(0));
+    else
+        cpu_irq(0);
+}
+
+void ticker(uint32_t) {
+    while (!stop) raise_tick();
+}
+
+void run_ticks(benchmark::State &state, bool signal) {
     start_kernel();
-    ticking = true;
-    cpu_cli();
-    for (int i = 0; i < 5; ++i) task_wake(PARKED);
-    cpu_sti();
-    for (auto _ : state) cpu_irq(0);
-    ticking = false;
-    cpu_irq(0); // each parks again
+    cpu_thread = pthread_self();
+    by_signal = signal;
+    for (int i = 0; i < 5; ++i) task_create(ticker, 0);
+    for (auto _ : state) raise_tick();
+    by_signal = false;
+    end_tasks();
     state.SetItemsProcessed(state.iterations() * 6);
 }
-BENCHMARK(BM_kernel_tick_six_tasks);
+
+// The handler's own part: IRQ 0 raised on the virtual PC.
+void BM_kernel_tick_handler(benchmark::State &state) {
+    run_ticks(state, false);
+}
+BENCHMARK(BM_kernel_tick_handler);
+
+// From the host signal to the resumed task.
+void BM_kernel_tick_signal(benchmark::State &state) {
+    run_ticks(state, true);
+}
+BENCHMARK(BM_kernel_tick_signal);
+
+// The peer: the same host signal into a handler that does nothing.
+volatile sig_atomic_t hits = 0;
+void noop_handler(int) {
+    hits = hits + 1;
+}
+
+void BM_host_signal_noop(benchmark::State &state) {
+    int sig = pc_irq_signal(0);
+    struct sigaction sa = {}, old;
+    sa.sa_handler = noop_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_NODEFER | SA_RESTART;
+    sigaction(sig, &sa, &old);
+    pthread_t self = pthread_self();
+    for (auto _ : state) pthread_kill(self, sig);
+    sigaction(sig, &old, nullptr);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_host_signal_noop);
+
+// ---- One schedule walk over the whole ring: every task but main sleeps
+// until a time msclock never passes, so each tick walks them all and comes
+// back to main. The sleepers never run, so they need no stacks: records
+// made here and put into the ring as task creation would.
+void BM_kernel_schedule_walk(benchmark::State &state) {
+    start_kernel();
+    int n = int(state.range(0));
+    std::vector<Task *> sleepers;
+    cpu_cli();
+    for (int i = 1; i < n; ++i) {
+        Task *t = new (std::nothrow) Task(TCB{nullptr, T_SLEEPING, 0xFFFFFFFF, nullptr});
+        t->setnext(readyq.first());
+        readyq.append_ready(t);
+        t->tcb().tstate = T_SLEEPING;
+        sleepers.push_back(t);
+    }
+    cpu_sti();
+    for (auto _ : state) cpu_irq(0);
+    cpu_cli();
+    for (Task *t : sleepers) delete readyq.remove(t);
+    cpu_sti();
+    state.SetComplexityN(n);
+    state.counters["ns_per_task"] = benchmark::Counter(
+        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_kernel_schedule_walk)->Arg(6)->Arg(60)->Arg(600)->Complexity(benchmark::oN);
+
+// ---- mbox_send counts the queue before appending: a send and a receive on
+// a mailbox kept at `len` messages.
+void BM_kernel_mbox_send_queue(benchmark::State &state) {
+    start_kernel();
+    int len = int(state.range(0));
+    for (int i = 1; i < len; ++i) mbox_send(9, 0);
+    for (auto _ : state) {
+        mbox_send(9, 1);
+        benchmark::DoNotOptimize(mbox_receive(9));
+    }
+    for (int i = 1; i < len; ++i) mbox_receive(9);
+    state.SetComplexityN(len);
+    state.counters["ns_per_message"] =
+        benchmark::Counter(double(state.iterations()) * len,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_kernel_mbox_send_queue)->Arg(1)->Arg(100)->Arg(1000)->Complexity(benchmark::oN);
 
 // ---- The peer: two threads on one core, through POSIX semaphores.
 sem_t pping, ppong;
@@ -125,7 +223,8 @@ void BM_posix_sem_roundtrip(benchmark::State &state) {
     sem_destroy(&ppong);
     sched_setaffinity(0, sizeof saved, &saved);
 }
-BENCHMARK(BM_posix_sem_roundtrip);
+// Both threads' time counts: wall time on one core.
+BENCHMARK(BM_posix_sem_roundtrip)->UseRealTime();
 
 } // namespace
 

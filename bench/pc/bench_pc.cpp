@@ -17,6 +17,19 @@ void BM_CliSti(benchmark::State &state) {
 }
 BENCHMARK(BM_CliSti);
 
+// The peer: the same bracket made with the host signal mask.
+void BM_SigmaskBlockRestore(benchmark::State &state) {
+    sigset_t irqs, old;
+    sigemptyset(&irqs);
+    sigaddset(&irqs, pc_irq_signal(0));
+    sigaddset(&irqs, pc_irq_signal(1));
+    for (auto _ : state) {
+        pthread_sigmask(SIG_BLOCK, &irqs, &old);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+}
+BENCHMARK(BM_SigmaskBlockRestore);
+
 constexpr uint32_t STACK = 64 * 1024;
 void *sps[2];
 int running = 0;

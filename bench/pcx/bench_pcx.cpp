@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,18 +12,23 @@ namespace {
 // A 2000 x 2000 picture: runs of every length mixed with literals, as a
 // drawn picture has them.
 std::string make_big_pcx() {
-    std::string path = "/tmp/tovra_bench_big.pcx";
+    // Kept where TOVRA_BIG_PCX says, for a peer to decode the same file.
+    const char *keep = std::getenv("TOVRA_BIG_PCX");
+    std::string path = keep && *keep ? keep : "/tmp/tovra_bench_big.pcx";
     PcxHeader h{};
     h.manufacturer = 10, h.version = 5, h.encoding = 1, h.bitsperpixel = 8;
     h.xmax = h.ymax = 1999, h.nplanes = 1, h.bytesperline = 2000;
     std::vector<uint8_t> f(reinterpret_cast<uint8_t *>(&h), reinterpret_cast<uint8_t *>(&h) + 128);
-    for (uint32_t n = 0, i = 0; n < 2000u * 2000; i++) {
-        if (i % 3) {
-            uint8_t run = static_cast<uint8_t>(1 + i % 63);
-            f.push_back(0xC0 | run), f.push_back(static_cast<uint8_t>(i));
-            n += run;
-        } else {
-            f.push_back(static_cast<uint8_t>(i % 192)), n++;
+    // Runs stop at the end of each line, as encoders write them.
+    for (uint32_t row = 0, i = 0; row < 2000; row++) {
+        for (uint32_t n = 0; n < 2000; i++) {
+            if (i % 3) {
+                uint32_t run = std::min<uint32_t>(1 + i % 63, 2000 - n);
+                f.push_back(uint8_t(0xC0 | run)), f.push_back(static_cast<uint8_t>(i));
+                n += run;
+            } else {
+                f.push_back(static_cast<uint8_t>(i % 192)), n++;
+            }
         }
     }
     f.push_back(0x0C);
@@ -41,42 +48,24 @@ void BM_pcx_load_2000x2000(benchmark::State &state) {
         track_freeall();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 4000000);
-    std::remove(path.c_str());
+    const char *keep = std::getenv("TOVRA_BIG_PCX");
+    if (!keep || !*keep) std::remove(path.c_str());
 }
 BENCHMARK(BM_pcx_load_2000x2000)->Unit(benchmark::kMillisecond);
 
-struct Pic {
-    PcxImage img{};
-    std::vector<uint8_t> block;
-    Pic(int w, int h) : block(size_t(w) * h) {
-        img.header.xmax = uint16_t(w), img.header.ymax = uint16_t(h);
-        for (size_t i = 0; i < block.size(); i++) block[i] = uint8_t(i % 7 ? i : 0);
-        img.pixels = block.data();
-    }
-};
-
-// The table and five sprites of the scene's sizes, then flip: one drawing.
-void BM_scene(benchmark::State &state) {
-    static const int SPRITES[5][4] = {{153, 45, 63, 141},
-                                      {43, 44, 93, 154},
-                                      {205, 42, 115, 158},
-                                      {0, 38, 125, 162},
-                                      {157, 35, 142, 165}};
-    Pic table(320, 200);
-    std::vector<Pic> sheets;
-    for (const auto &s : SPRITES) sheets.emplace_back(3 * s[2], s[3]);
-    if (!backbuff) video_graphics();
+// The demonstration's seven pictures, loaded as its start-up does.
+void BM_pcx_load_pictures(benchmark::State &state) {
+    static const char *const NAMES[7] = {"mesa",  "filo5", "filo4", "filo2",
+                                         "filo1", "filo3", "bsemaf"};
+    static PcxImage img[7];
+    std::string dir = TOVRA_ASSETS;
     for (auto _ : state) {
-        blit_image(table.img);
-        for (int i = 0; i < 5; i++) {
-            const int *s = SPRITES[i];
-            blit_sprite(int16_t(s[0]), int16_t(s[1]), int16_t(s[2]), 0, int16_t(2 * s[2] - 1),
-                        int16_t(s[3] - 1), sheets[i].img);
-        }
-        flip();
+        for (int i = 0; i < 7; i++) pcx_load((dir + "/" + NAMES[i] + ".pcx").c_str(), img[i]);
+        benchmark::DoNotOptimize(img[0].pixels[0]);
+        track_freeall();
     }
 }
-BENCHMARK(BM_scene)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_pcx_load_pictures)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
@@ -110,23 +111,55 @@ bool quiet(int64_t now) {
     return now - std::max(changed_ms, input_last_ms()) >= QUIET_AFTER_MS;
 }
 
+// Written once by fe_stop so that the thread gives the screen back at once
+// instead of at the end of its pause; write is safe in a signal handler.
+int wake_pipe[2] = {-1, -1};
+
+// TOVRA_TRACE_TIMES=1: when the first complete scene reached the screen and
+// how long opening the screens took, on CLOCK_MONOTONIC, so that start-up can
+// be timed from outside. The scene is complete once the system hooks the
+// keyboard, which it does after drawing it, so the next refresh shows it.
+bool trace_times = false;
+int64_t open_ns = 0;
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void trace_scene(bool refreshed) {
+    static bool done = false;
+    if (!trace_times || done || !refreshed || !pc_keyboard_hooked()) return;
+    done = true;
+    fprintf(stderr, "TOVRA_TIMES scene_ns=%lld open_ns=%lld\n", (long long)now_ns(),
+            (long long)open_ns);
+}
+
 void *run(void *) {
     bool shown = false, gone = false;
     while (!quit.load()) {
         uint8_t mode = pc_video_mode();
         shown = shown || system_shows();
         if (shown && !gone) {
-            if (!current.load() || mode != current_mode) show_mode(mode);
+            if (!current.load() || mode != current_mode) {
+                int64_t t0 = now_ns();
+                show_mode(mode);
+                open_ns += now_ns() - t0;
+            }
             Screen *s = current.load();
+            bool listened = pc_keyboard_hooked();
             if (s && !s->refresh()) {
                 // The device went away (a closed window): that ends the demonstration, as ESC.
                 close_current();
                 gone = true;
                 input_deliver({{false, 27, 0x01}});
             }
+            trace_scene(s && listened);
         }
         pc_mode_shown(mode);
-        poll(nullptr, 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
+        pollfd wake = {wake_pipe[0], POLLIN, 0};
+        poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
     close_current();
     finished.store(true);
@@ -141,6 +174,7 @@ void read_setting() {
         fprintf(stderr,
                 "TOVRA_SCREEN=%s no es valido (auto, terminal, window, headless): se usa auto.\n",
                 v);
+    trace_times = getenv("TOVRA_TRACE_TIMES") && *getenv("TOVRA_TRACE_TIMES") == '1';
     facts.stdout_tty = isatty(1);
     facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
                     (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
@@ -163,6 +197,7 @@ void fe_start() {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     pthread_create(&thread, nullptr, run, nullptr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     atexit(fe_stop);
@@ -173,6 +208,8 @@ void fe_start() {
 void fe_stop() {
     if (!running.load() || quit.exchange(true)) return;
     if (pthread_equal(pthread_self(), thread)) return;
+    if (wake_pipe[1] >= 0) [[maybe_unused]]
+        ssize_t n = write(wake_pipe[1], "", 1);
     for (int waited = 0; !finished.load() && waited < STOP_WAIT_MS; waited++) {
         timespec ms = {0, 1000000};
         nanosleep(&ms, nullptr);

@@ -39,6 +39,21 @@ class Window : public Screen {
     bool close_wanted = false;
 };
 
+// A GL renderer that is itself software (Mesa's llvmpipe on Xvfb or without a
+// GPU) spends a dozen threads on scaling each frame; SDL's own software
+// renderer does the same scaling in a fraction of that.
+bool renders_in_software_gl(SDL_Renderer *ren) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(ren, &info) != 0 || strncmp(info.name, "opengl", 6) != 0) return false;
+    using get_string_t = const unsigned char *(*)(unsigned);
+    auto get_string = reinterpret_cast<get_string_t>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned GL_RENDERER_NAME = 0x1F01;
+    const char *name =
+        get_string ? reinterpret_cast<const char *>(get_string(GL_RENDERER_NAME)) : nullptr;
+    return name &&
+           (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software"));
+}
+
 bool Window::open() {
     // The framework owns the signals; SDL must not install its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -48,6 +63,12 @@ bool Window::open() {
     win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                            SDL_WINDOW_RESIZABLE);
     if (win) ren = SDL_CreateRenderer(win, -1, 0);
+    if (ren && renders_in_software_gl(ren)) {
+        SDL_DestroyRenderer(ren);
+        // Else SDL would give the window's own surface a GL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (ren)
         tex =
             SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds in Release with the benchmarks, runs every benchmark with
+# repetitions beside its peer, and prints one table (bench/README.md).
+#   bench/run.sh            the full run (several minutes, one of them the demonstration)
+#   bench/run.sh --smoke    each benchmark once, briefly, in an existing build: CI's check
+#                           that they still run; its figures mean nothing
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PY=/usr/bin/python3
+SMOKE=0
+BUILD="$ROOT/build-bench"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) SMOKE=1 ;;
+    --build) BUILD="$2"; shift ;;
+    *) echo "uso: $0 [--smoke] [--build carpeta]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [ "$SMOKE" = 0 ]; then
+  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BENCH=ON -DTOVRA_TESTS=OFF >/dev/null
+  cmake --build "$BUILD" -j "$(nproc)" >/dev/null
+  GB=(--benchmark_repetitions=7 --benchmark_report_aggregates_only=true)
+  PILLOW=(7 20)
+  DEMO_SECONDS=60
+else
+  GB=(--benchmark_min_time=0.001)
+  PILLOW=(1 1)
+  DEMO_SECONDS=0
+fi
+
+OUT="$(mktemp -d)"
+trap 'rm -rf "$OUT"' EXIT
+export TOVRA_BIG_PCX="$OUT/big.pcx"
+for b in pc kernel pcx app; do
+  "$BUILD/bench/$b/bench_$b" "${GB[@]}" --benchmark_out="$OUT/$b.json" \
+    --benchmark_out_format=json >/dev/null 2>"$OUT/$b.err" || { cat "$OUT/$b.err" >&2; exit 1; }
+done
+pictures=("$ROOT"/assets/{mesa,filo5,filo4,filo2,filo1,filo3,bsemaf}.pcx)
+$PY "$ROOT/bench/peers/pillow_decode.py" "${PILLOW[@]}" "${pictures[@]}" "$TOVRA_BIG_PCX" \
+  >"$OUT/pillow.json"
+if [ "$DEMO_SECONDS" != 0 ]; then
+  $PY "$ROOT/bench/demo.py" "$BUILD" "$DEMO_SECONDS" >"$OUT/demo.json"
+fi
+$PY "$ROOT/bench/table.py" "$OUT" $([ "$SMOKE" = 1 ] && echo --smoke)
