@@ -33,28 +33,60 @@ void service(int line) {
 
 } // namespace
 
-// Delivers pending lines while the flag is set, IRQ 0 first. The flag is
-// taken with one exchange: a signal nested at any point either sees it set
-// and delivers for itself (leaving it set again), or sees it clear and only
-// marks its line, which the loop then finds.
+namespace {
+// The flag is clear and this caller took it: service one pending line, IRQ 0
+// first, then set the flag again (the handler's IRET). Returns whether more
+// are pending and the flag could be taken again for them.
+bool service_taken() {
+    uint32_t p = pending.load(std::memory_order_relaxed);
+    if (p != 0) {
+        int line = (p & 1u) ? 0 : 1;
+        pending.fetch_and(~(1u << line), std::memory_order_relaxed);
+        service(line); // may switch stacks and come back much later
+    }
+    flag_if.store(true, std::memory_order_relaxed);
+    barrier();
+    return pending.load(std::memory_order_relaxed) != 0 && flag_if.exchange(false);
+}
+} // namespace
+
+// Delivers pending lines while the flag is set. The flag is taken with one
+// exchange: a signal nested at any point either sees it set and delivers for
+// itself (leaving it set again), or sees it clear and only marks its line,
+// which the loop then finds.
 void pc_flag::deliver() {
-    while (pending.load(std::memory_order_relaxed) != 0) {
-        if (!flag_if.exchange(false)) return; // interrupts masked: stays pending
-        uint32_t p = pending.load(std::memory_order_relaxed);
-        if (p != 0) {
-            int line = (p & 1u) ? 0 : 1;
-            pending.fetch_and(~(1u << line), std::memory_order_relaxed);
-            service(line); // may switch stacks and come back much later
-        }
-        flag_if.store(true, std::memory_order_relaxed); // the handler's IRET
-        barrier();
+    if (pending.load(std::memory_order_relaxed) == 0 || !flag_if.exchange(false)) return;
+    while (service_taken()) {
     }
 }
 
 namespace {
+sigset_t irq_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : line_signal) sigaddset(&set, sig);
+    return set;
+}
+
+// The host blocks both IRQ signals when it enters this handler, as the CPU
+// clears IF when it takes an interrupt: nothing nests into its first steps,
+// however late the host runs it. Once the line is taken they are unblocked,
+// because the handler may switch to a task that switched voluntarily and so
+// never returns through this frame; from then on the virtual flag masks.
+// Without that entry block, a timer firing faster than a loaded host ran the
+// handler stacked frame upon frame until a task stack overflowed.
 void on_irq_signal(int sig) {
     int saved_errno = errno;
-    irq_raise(sig == line_signal[0] ? 0 : 1);
+    pending.fetch_or(1u << (sig == line_signal[0] ? 0 : 1), std::memory_order_relaxed);
+    barrier();
+    // The flag is taken before the unblock, so a signal that lands right
+    // after it only marks its line.
+    if (flag_if.exchange(false)) {
+        sigset_t set = irq_signals();
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        while (service_taken()) {
+        }
+    }
     errno = saved_errno;
 }
 
@@ -79,12 +111,10 @@ uint32_t pc_irq_serviced() {
 
 void irq_install_host() {
     for (auto &v : vectors) v.store(no_handler, std::memory_order_relaxed);
-    // No signal is ever blocked for an IRQ: the virtual flag does the masking,
-    // so a task resumed inside another's handler runs unmasked.
     struct sigaction sa = {};
     sa.sa_handler = on_irq_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_NODEFER | SA_RESTART;
+    sa.sa_mask = irq_signals();
+    sa.sa_flags = SA_RESTART;
     for (int sig : line_signal) sigaction(sig, &sa, nullptr);
 }
 
@@ -100,9 +130,7 @@ void dos_setvect(uint8_t n, isr_t isr) {
 }
 
 void cpu_idle() {
-    sigset_t irqs, old;
-    sigemptyset(&irqs);
-    for (int sig : line_signal) sigaddset(&irqs, sig);
+    sigset_t irqs = irq_signals(), old;
     // Blocked while the counter is checked, so a signal cannot slip in
     // between the check and the wait.
     pthread_sigmask(SIG_BLOCK, &irqs, &old);
