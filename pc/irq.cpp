@@ -28,27 +28,44 @@ void service(int line) {
     vectors[8 + line].load(std::memory_order_relaxed)();
 }
 
-// Delivers pending lines while the flag is set, IRQ 0 first. The flag is
-// taken with one exchange: a signal nested at any point either sees it set
-// and delivers for itself (leaving it set again), or sees it clear and only
-// marks its line, which the loop then finds.
-void deliver() {
-    while (pending.load(std::memory_order_relaxed) != 0) {
-        if (!flag_if.exchange(false)) return; // interrupts masked: stays pending
+// Services pending lines, IRQ 0 first, with the flag already taken by the
+// caller; gives it back as the handler's IRET does. A signal nested at any
+// point either sees the flag set and delivers for itself (leaving it set
+// again), or sees it clear and only marks its line, which the loop finds.
+void service_pending() {
+    for (;;) {
         uint32_t p = pending.load(std::memory_order_relaxed);
         if (p != 0) {
             int line = (p & 1u) ? 0 : 1;
             pending.fetch_and(~(1u << line), std::memory_order_relaxed);
             service(line); // may switch stacks and come back much later
         }
-        flag_if.store(true, std::memory_order_relaxed); // the handler's IRET
+        flag_if.store(true, std::memory_order_relaxed);
         barrier();
+        if (pending.load(std::memory_order_relaxed) == 0 || !flag_if.exchange(false)) return;
     }
 }
 
+// Delivers pending lines while the flag is set, taken with one exchange.
+void deliver() {
+    if (pending.load(std::memory_order_relaxed) != 0 && flag_if.exchange(false)) service_pending();
+}
+
+// The host blocks the signal from its delivery until the flag is taken, so
+// ticks that come faster than the handler starts (a busy host) find the flag
+// clear and only mark their line: frames cannot pile up on a task's stack.
+// It is unblocked before any switch, as every task must run with it open.
 void on_irq_signal(int sig) {
     int saved_errno = errno;
-    irq_raise(sig == line_signal[0] ? 0 : 1);
+    pending.fetch_or(1u << (sig == line_signal[0] ? 0 : 1), std::memory_order_relaxed);
+    barrier();
+    if (flag_if.exchange(false)) {
+        sigset_t own;
+        sigemptyset(&own);
+        sigaddset(&own, sig);
+        pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+        service_pending();
+    }
     errno = saved_errno;
 }
 
@@ -73,12 +90,12 @@ uint32_t pc_irq_serviced() {
 
 void irq_install_host() {
     for (auto &v : vectors) v.store(no_handler, std::memory_order_relaxed);
-    // No signal is ever blocked for an IRQ: the virtual flag does the masking,
-    // so a task resumed inside another's handler runs unmasked.
+    // The virtual flag does the masking; the host blocks a line's signal only
+    // from its delivery until the handler has taken the flag.
     struct sigaction sa = {};
     sa.sa_handler = on_irq_signal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_NODEFER | SA_RESTART;
+    sa.sa_flags = SA_RESTART;
     for (int sig : line_signal) sigaction(sig, &sa, nullptr);
 }
 

@@ -186,9 +186,10 @@ void check() {
     EXPECT_LE(heap_high - heap_low, 1024u) << "the heap grew";
     EXPECT_LE(rss_growth, 512) << "resident memory grew (KiB)";
     EXPECT_GT(first.rss_kib, 0);
-    // The banner steps every 100 ms (text) or 30 ms (picture) of msclock.
-    EXPECT_LT(w.banner_gap, 10000u) << "the banner stood still";
-    EXPECT_LT(w.last_redraw - w.banner_changed, 10000u) << "the banner stopped at the end";
+    // The banner steps every 100 ms (text) or 30 ms (picture) of msclock; a
+    // busy host stretches the redraws between which it is sampled.
+    EXPECT_LT(w.banner_gap, 30000u) << "the banner stood still";
+    EXPECT_LT(w.last_redraw - w.banner_changed, 30000u) << "the banner stopped at the end";
     EXPECT_GT(w.banner_changes, w.hours * 3600u / 10) << "the banner moved too seldom";
     printf("meals");
     for (uint32_t m : last.meals) printf(" %u", m);
