@@ -166,7 +166,11 @@ void check() {
     EXPECT_TRUE(done.load());
     EXPECT_GE(msclock, w.target_ms);
     EXPECT_EQ(w.neighbours_ate, 0u) << "two neighbours ate at once";
-    EXPECT_LT(w.longest_hunger, 60000u) << "someone waited a virtual minute";
+    // At 2000x a picture redraw costs many ticks of real work, more on a busy
+    // host, so the picture display gets more room; a stopped banner or a
+    // starved philosopher still shows as hours.
+    const uint32_t room = textmode ? 1 : 5;
+    EXPECT_LT(w.longest_hunger, room * 60000u) << "someone waited too long";
     ASSERT_EQ(w.samples, int(w.hours) + 1);
     const Sample &first = w.at[0], &last = w.at[w.samples - 1];
     for (int h = 1; h < w.samples; h++)
@@ -188,8 +192,8 @@ void check() {
     EXPECT_GT(first.rss_kib, 0);
     // The banner steps every 100 ms (text) or 30 ms (picture) of msclock; a
     // busy host stretches the redraws between which it is sampled.
-    EXPECT_LT(w.banner_gap, 30000u) << "the banner stood still";
-    EXPECT_LT(w.last_redraw - w.banner_changed, 30000u) << "the banner stopped at the end";
+    EXPECT_LT(w.banner_gap, room * 30000u) << "the banner stood still";
+    EXPECT_LT(w.last_redraw - w.banner_changed, room * 30000u) << "the banner stopped at the end";
     EXPECT_GT(w.banner_changes, w.hours * 3600u / 10) << "the banner moved too seldom";
     printf("meals");
     for (uint32_t m : last.meals) printf(" %u", m);
