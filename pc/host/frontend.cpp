@@ -68,6 +68,8 @@ void close_current() {
     if (s) s->close();
 }
 
+void fe_stop();
+
 void show_mode(uint8_t mode) {
     for (ScreenKind k : screen_candidates(setting, mode, facts)) {
         if (current.load() && k == current_kind && k == ScreenKind::HEADLESS) break;
@@ -76,6 +78,10 @@ void show_mode(uint8_t mode) {
         if (s && s->open()) {
             current_kind = k;
             current.store(s);
+            // Libraries that a screen loads (the window's renderer) tear
+            // themselves down at exit, in the reverse order of registration:
+            // this thread must be stopped before, not while it still draws.
+            atexit(fe_stop);
             break;
         }
         if (k == ScreenKind::WINDOW) window_failed = true;
@@ -179,8 +185,6 @@ void read_setting() {
     facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
                     (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
 }
-
-void fe_stop();
 
 void fe_start() {
     if (running.exchange(true)) return;

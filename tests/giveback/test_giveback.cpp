@@ -1,0 +1,137 @@
+// Every way the demonstration ends gives the terminal back as it was: the
+// same `stty -a`, the cursor shown, the normal screen; and where it did not
+// end normally, one clear line in Spanish and an exit status that says why.
+// Both builds, the text display and the picture in the terminal, in tmux; the
+// window closed under Xvfb.
+#include "tmux_session.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+enum class How { KEYS, SIGNAL, FAULT };
+
+struct Ending {
+    const char *name;
+    How how;
+    const char *what; // tmux keys, a signal name, or the fault
+    int status;
+    const char *message; // on the terminal after the end; empty: none
+};
+
+const Ending ENDINGS[] = {
+    {"Esc", How::KEYS, "Escape", 0, ""},
+    {"CtrlC", How::KEYS, "C-c", 128 + 2, "TOVRA: interrumpido (SIGINT)."},
+    {"Term", How::SIGNAL, "TERM", 128 + 15, "TOVRA: interrumpido (SIGTERM)."},
+    {"Hup", How::SIGNAL, "HUP", 128 + 1, "TOVRA: interrumpido (SIGHUP)."},
+    {"Crash", How::FAULT, "crash", 128 + 11,
+     "TOVRA: fallo grave (se\xc3\xb1"
+     "al SIGSEGV); programa detenido."},
+    {"Overflow", How::FAULT, "overflow", 128 + 11,
+     "TOVRA: desbordamiento de la pila de una tarea; programa detenido."},
+};
+
+struct Build {
+    const char *name, *program, *faulty;
+};
+const Build BUILDS[] = {{"buzones", BUZONES, FAULTY_BUZONES},
+                        {"semaforos", SEMAFOROS, FAULTY_SEMAFOROS}};
+
+struct Display {
+    const char *name, *option;
+};
+const Display DISPLAYS[] = {{"Text", "-t"}, {"HalfBlocks", ""}};
+
+using Case = std::tuple<Build, Display, Ending>;
+
+void PrintTo(const Build &b, std::ostream *os) {
+    *os << b.name;
+}
+void PrintTo(const Display &d, std::ostream *os) {
+    *os << d.name;
+}
+void PrintTo(const Ending &e, std::ostream *os) {
+    *os << e.name;
+}
+
+std::string command(const Case &c) {
+    const auto &[build, display, ending] = c;
+    std::string prog = ending.how == How::FAULT ? std::string(build.faulty) + " " + ending.what
+                                                : std::string(build.program);
+    // A quicker virtual clock brings the faults' redraws sooner. The trap
+    // keeps the wrapper alive through Ctrl-C, as an interactive shell would
+    // be, while the program still gets the signal with its default action.
+    return std::string("trap : INT; cd ") + PICTURES + " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
+           prog + " " + display.option;
+}
+
+// The terminal as it was before the program started, and the message.
+void expect_given_back(TmuxSession &tmux, int status, const std::string &message) {
+    ASSERT_TRUE(tmux.ended()) << tmux.plain();
+    EXPECT_EQ(tmux.exit_status(), status);
+    EXPECT_FALSE(tmux.stty_before().empty());
+    EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
+    EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1") << "cursor hidden";
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "still on the alternate screen";
+    std::string shown = tmux.plain();
+    if (*message.c_str())
+        EXPECT_NE(shown.find(message), std::string::npos) << shown;
+    else
+        EXPECT_EQ(shown.find("TOVRA:"), std::string::npos) << shown;
+}
+
+class GiveBack : public ::testing::TestWithParam<Case> {};
+
+TEST_P(GiveBack, TerminalAsItWasAndWhy) {
+    const Ending &ending = std::get<2>(GetParam());
+    TmuxSession tmux;
+    tmux.start(command(GetParam()));
+    ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; }))
+        << "the program never took the terminal:\n"
+        << tmux.plain();
+    if (ending.how == How::KEYS) tmux.keys(ending.what);
+    if (ending.how == How::SIGNAL) {
+        std::string pid = tmux.program_pid();
+        ASSERT_FALSE(pid.empty());
+        shell_output(std::string("kill -") + ending.what + " " + pid);
+    }
+    expect_given_back(tmux, ending.status, ending.message);
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case> &i) {
+    const auto &[build, display, ending] = i.param;
+    return std::string(build.name) + display.name + ending.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, GiveBack,
+                         ::testing::Combine(::testing::ValuesIn(BUILDS),
+                                            ::testing::ValuesIn(DISPLAYS),
+                                            ::testing::ValuesIn(ENDINGS)),
+                         case_name);
+
+// Run from a terminal with a display: the picture goes to a window, and
+// closing the window ends the demonstration as ESC does.
+class WindowClosed : public ::testing::TestWithParam<Build> {};
+
+TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
+    if (!have_programs({"Xvfb", "xdotool"})) GTEST_SKIP() << "Xvfb or xdotool missing";
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    TmuxSession tmux;
+    tmux.start(std::string("cd ") + PICTURES + " && DISPLAY=" + x.display() +
+               " TOVRA_SCREEN=auto " + GetParam().program);
+    std::string pid;
+    ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid()).empty(); }));
+    std::string id = find_window(x, pid_t(std::stoi(pid)), 20);
+    ASSERT_FALSE(id.empty()) << tmux.plain();
+    x.run(std::string(WM_CLOSE) + " " + id);
+    expect_given_back(tmux, 0, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, WindowClosed, ::testing::ValuesIn(BUILDS),
+                         [](const ::testing::TestParamInfo<Build> &i) { return i.param.name; });
+
+} // namespace

@@ -1,0 +1,217 @@
+// The real demonstration, start-up to shut-down, for many virtual hours on a
+// fast virtual clock, checked from inside at every redraw of a philosopher
+// (in the lock): neighbours never eat together, everyone keeps eating, the
+// main task's banner keeps moving, memory stays flat. At the end a key press,
+// as a front end would make it, ends the run through ESC.
+//
+// TOVRA_SOAK_HOURS: virtual hours (default 3). TOVRA_SPEED: the virtual
+// clock's speed (default here 2000).
+#include "kalloc.h"
+#include "kernel.h"
+#include "machine.h"
+#include "pc.h"
+#include "protocol.h"
+#include "settings.h"
+#include "startup.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t HOUR_MS = 3600u * 1000u;
+constexpr int MAX_HOURS = 240;
+constexpr int BANNER_BYTES = 160;      // text row 24
+constexpr int FRAME_BANNER = 10 * 320; // frame rows 190-199
+
+struct Sample {
+    uint32_t meals[PHILOSOPHERS];
+    int32_t nodes;
+    long rss_kib;
+    size_t heap;
+};
+
+// Written only inside the philosophers' lock.
+struct Watch {
+    uint32_t hours, target_ms;
+    uint32_t redraws, last_redraw, neighbours_ate, meals[PHILOSOPHERS];
+    int16_t last[PHILOSOPHERS];
+    uint32_t hungry_since[PHILOSOPHERS], longest_hunger;
+    uint8_t banner[FRAME_BANNER];
+    uint32_t banner_changed, banner_changes, banner_gap;
+    uint32_t next_sample;
+    int samples;
+    Sample at[MAX_HOURS + 1];
+    int32_t most_nodes;
+} w;
+std::atomic<bool> done{false};
+
+long rss_kib() {
+    char buf[128] = {};
+    int fd = open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) return -1;
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    long pages = 0, resident = 0;
+    if (n <= 0 || sscanf(buf, "%ld %ld", &pages, &resident) != 2) return -1;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Interrupts disabled: no task may be inside the heap meanwhile.
+void sample() {
+    Sample &s = w.at[w.samples++];
+    memcpy(s.meals, w.meals, sizeof s.meals);
+    s.nodes = kernel_live_nodes();
+    s.rss_kib = rss_kib();
+    s.heap = mallinfo2().uordblks;
+    w.next_sample = uint32_t(w.samples) * HOUR_MS; // on the hour
+}
+
+void watch_banner(uint32_t now) {
+    const uint8_t *shown = textmode ? pc_text_page() + 24 * BANNER_BYTES : pc_frame() + 190 * 320;
+    size_t n = textmode ? BANNER_BYTES : FRAME_BANNER;
+    if (memcmp(w.banner, shown, n) == 0) return;
+    memcpy(w.banner, shown, n);
+    w.banner_gap = std::max(w.banner_gap, now - w.banner_changed);
+    w.banner_changed = now;
+    w.banner_changes++;
+}
+
+void watch_states(uint32_t now) {
+    for (int i = 0; i < PHILOSOPHERS; i++) {
+        if (state[i] == EATING && state[(i + 1) % PHILOSOPHERS] == EATING) w.neighbours_ate++;
+        if (state[i] == w.last[i]) continue;
+        if (state[i] == HUNGRY) w.hungry_since[i] = now;
+        if (state[i] == EATING) {
+            w.meals[i]++;
+            if (w.last[i] == HUNGRY)
+                w.longest_hunger = std::max(w.longest_hunger, now - w.hungry_since[i]);
+        }
+        w.last[i] = state[i];
+    }
+}
+
+// Inside the lock, on a philosopher's stack.
+void observe() {
+    cpu_cli();
+    uint32_t now = msclock;
+    w.redraws++;
+    w.last_redraw = now;
+    watch_states(now);
+    watch_banner(now);
+    w.most_nodes = std::max(w.most_nodes, kernel_live_nodes());
+    if (now >= w.next_sample && w.samples <= int(w.hours)) sample();
+    if (now >= w.target_ms) done.store(true);
+    cpu_sti();
+}
+
+// Plays the front end's part: presses ESC once the run has lasted.
+void *presser(void *) {
+    while (!done.load()) {
+        timespec ms = {0, 10 * 1000 * 1000};
+        nanosleep(&ms, nullptr);
+    }
+    pc_key_event(27, 0x01, true);
+    pc_key_event(27, 0x01, false);
+    return nullptr;
+}
+
+double seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void run(const char *option) {
+    if (timerhooked) GTEST_SKIP() << "one kernel per process: run one case at a time";
+    const char *env = getenv("TOVRA_SOAK_HOURS");
+    w.hours = uint32_t(env ? atoi(env) : 3);
+    ASSERT_GT(w.hours, 0u);
+    ASSERT_LE(w.hours, uint32_t(MAX_HOURS));
+    w.target_ms = w.hours * HOUR_MS;
+    w.next_sample = HOUR_MS / 4; // once settled, then on every hour
+    if (!getenv("TOVRA_SPEED")) pc_set_speed(2000);
+    ASSERT_EQ(chdir(PICTURES), 0);
+    char prog[] = "tovra", word[8];
+    snprintf(word, sizeof word, "%s", option);
+    char *argv[] = {prog, word, nullptr};
+    ASSERT_EQ(read_option(option[0] ? 2 : 1, argv), 0);
+    redraw_observer = observe;
+
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old); // interrupts belong to the CPU thread
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, presser, nullptr), 0);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    double start = seconds();
+    run_demo();
+    double real_s = seconds() - start;
+    pthread_join(thread, nullptr);
+    printf("%u virtual hours (%.0f s virtual) in %.1f s real at speed %.0f; %u redraws\n", w.hours,
+           msclock / 1000.0, real_s, pc_speed(), w.redraws);
+}
+
+void check() {
+    EXPECT_TRUE(done.load());
+    EXPECT_GE(msclock, w.target_ms);
+    EXPECT_EQ(w.neighbours_ate, 0u) << "two neighbours ate at once";
+    // At 2000x a picture redraw costs many ticks of real work, more on a busy
+    // host, so the picture display gets more room; a stopped banner or a
+    // starved philosopher still shows as hours.
+    const uint32_t room = textmode ? 1 : 5;
+    EXPECT_LT(w.longest_hunger, room * 60000u) << "someone waited too long";
+    ASSERT_EQ(w.samples, int(w.hours) + 1);
+    const Sample &first = w.at[0], &last = w.at[w.samples - 1];
+    for (int h = 1; h < w.samples; h++)
+        for (int i = 0; i < PHILOSOPHERS; i++)
+            EXPECT_GT(w.at[h].meals[i], w.at[h - 1].meals[i])
+                << "philosopher " << i << " did not eat in hour " << h;
+    // Six tasks, and at most a lock message and a grant per philosopher, each
+    // in a mailbox of its own.
+    EXPECT_LE(w.most_nodes, 6 + 2 * 6);
+    long rss_growth = 0;
+    size_t heap_low = first.heap, heap_high = first.heap;
+    for (int h = 0; h < w.samples; h++) {
+        heap_low = std::min(heap_low, w.at[h].heap);
+        heap_high = std::max(heap_high, w.at[h].heap);
+        rss_growth = std::max(rss_growth, w.at[h].rss_kib - first.rss_kib);
+    }
+    EXPECT_LE(heap_high - heap_low, 1024u) << "the heap grew";
+    EXPECT_LE(rss_growth, 512) << "resident memory grew (KiB)";
+    EXPECT_GT(first.rss_kib, 0);
+    // The banner steps every 100 ms (text) or 30 ms (picture) of msclock; a
+    // busy host stretches the redraws between which it is sampled.
+    EXPECT_LT(w.banner_gap, room * 30000u) << "the banner stood still";
+    EXPECT_LT(w.last_redraw - w.banner_changed, room * 30000u) << "the banner stopped at the end";
+    EXPECT_GT(w.banner_changes, w.hours * 3600u / 10) << "the banner moved too seldom";
+    printf("meals");
+    for (uint32_t m : last.meals) printf(" %u", m);
+    printf("; longest hunger %u ms; most nodes %d; heap %zu-%zu B; RSS %ld KiB, growth %ld KiB;"
+           " banner moved %u times, longest still %u ms\n",
+           w.longest_hunger, w.most_nodes, heap_low, heap_high, first.rss_kib, rss_growth,
+           w.banner_changes, w.banner_gap);
+}
+
+// One kernel per process: CTest runs each test in a process of its own.
+TEST(Soak, TextDisplay) {
+    run("-t");
+    check();
+}
+
+TEST(Soak, GraphicDisplay) {
+    run("");
+    check();
+}
+
+} // namespace
