@@ -72,6 +72,16 @@ bool kalloc_permitted() {
     return true;
 }
 
+void kernel_release_kept() {
+    for (int c = 0; c < SIZES; c++) {
+        while (Kept *k = kept[c]) {
+            kept[c] = k->next;
+            std::free(k);
+        }
+        kept_count[c] = 0;
+    }
+}
+
 int32_t kernel_live_nodes() {
     return nodes_alive;
 }

@@ -14,5 +14,10 @@ int32_t kernel_live_nodes();
 // plan set by kernel_fail_allocs.
 bool kalloc_permitted();
 
+// Gives the released nodes kept for reuse back to the heap, so that a test
+// can compare the heap's use before and after. Interrupts disabled, or the
+// kernel stopped.
+void kernel_release_kept();
+
 // Task stacks currently allocated (defined with the kernel proper).
 int32_t kernel_live_stacks();

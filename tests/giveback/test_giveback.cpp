@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, GiveBack,
 class WindowClosed : public ::testing::TestWithParam<Build> {};
 
 TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
-    if (!have_programs({"Xvfb", "xdotool"})) GTEST_SKIP() << "Xvfb or xdotool missing";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool"})) << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     TmuxSession tmux;

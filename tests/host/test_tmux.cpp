@@ -135,11 +135,11 @@ int ansi_of_pc(int c) {
 class TmuxDemo : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_FALSE(run("command -v tmux").empty()) << "tmux is needed (scripts/setup.sh installs it)";
         char tmpl[] = "/tmp/tovra_tmux_XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         dir_ = tmpl;
-        tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + " -f /dev/null ";
+        next_server();
         // SIGINT is ignored by the wrapper shell alone: the program sets its own.
         std::ofstream(dir_ + "/wrap.sh") << "trap '' INT\n"
                                          << "stty -a > " << dir_ << "/before\n"
@@ -148,6 +148,13 @@ class TmuxDemo : public ::testing::Test {
                                          << "stty -a > " << dir_ << "/after\n"
                                          << "echo FIN\n"
                                          << "exec sleep 600\n";
+    }
+    // A server of its own for each run: one being killed may still hold the
+    // old socket when the next run starts, and take that run down with it.
+    void next_server() {
+        if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
+        tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + "_" + std::to_string(servers_++) +
+                " -f /dev/null ";
     }
     void TearDown() override {
         if (tmux_.empty()) return;
@@ -183,6 +190,7 @@ class TmuxDemo : public ::testing::Test {
         EXPECT_EQ(pane("#{alternate_on}"), "0") << "back on the normal screen";
     }
     std::string dir_, tmux_;
+    int servers_ = 0;
 };
 
 TEST_F(TmuxDemo, PageShowsEveryGlyphInItsColours) {
@@ -230,7 +238,7 @@ TEST_F(TmuxDemo, TerminalGivenBackAfterSigtermAndSigint) {
         else
             run("kill -TERM " + demo_pid());
         expect_terminal_back(128 + sig);
-        run(tmux_ + "kill-server");
+        next_server();
     }
 }
 
@@ -286,7 +294,7 @@ TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
             << "note on the last row";
         keys("Escape");
         expect_terminal_back(0);
-        run(tmux_ + "kill-server");
+        next_server();
     }
 }
 

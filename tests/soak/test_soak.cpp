@@ -73,6 +73,7 @@ void sample() {
     memcpy(s.meals, w.meals, sizeof s.meals);
     s.nodes = kernel_live_nodes();
     s.rss_kib = rss_kib();
+    kernel_release_kept(); // kept nodes are reuse, not growth
     s.heap = mallinfo2().uordblks;
     w.next_sample = uint32_t(w.samples) * HOUR_MS; // on the hour
 }

@@ -181,8 +181,10 @@ int tasks_in_ring() {
     return n;
 }
 
+// The kernel's kept nodes go back to the heap first: they are reuse, not growth.
 size_t heap_in_use() {
     cpu_cli();
+    kernel_release_kept();
     size_t n = mallinfo2().uordblks;
     cpu_sti();
     return n;

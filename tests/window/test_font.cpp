@@ -104,10 +104,9 @@ TEST(Font, RefusesWhatItCannotUse) {
 // The console font users have: every code Python's cp437 codec names gets the
 // glyph that the font's own table gives that character.
 TEST(Font, SystemFontIsInCodePage437Order) {
-    if (FILE *f = fopen(FONT_PATH, "rb"))
-        fclose(f);
-    else
-        GTEST_SKIP() << FONT_PATH << " is not installed (console-data)";
+    FILE *f = fopen(FONT_PATH, "rb");
+    ASSERT_TRUE(f) << FONT_PATH << " is not installed (console-data; scripts/setup.sh installs it)";
+    fclose(f);
     Font font;
     std::string why;
     ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;

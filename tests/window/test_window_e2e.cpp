@@ -34,8 +34,7 @@ void expect_frame_capture(const std::string &path) {
 }
 
 TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
-    if (!have_programs({"Xvfb", "xdotool", "import"}))
-        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"})) << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/demo.out";
@@ -92,7 +91,7 @@ TEST(WindowE2e, HeadlessCapturesFromStandardInput) {
 
     Font font;
     std::string why;
-    if (!font_load(FONT_PATH, font, why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;
     uint8_t page[4000];
     for (int i = 0; i < 2000; i++) page[i * 2] = ' ', page[i * 2 + 1] = 0x07;
     const char text[] = "TOVRA \x01\xB1\xDB";

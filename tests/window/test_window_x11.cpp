@@ -17,8 +17,7 @@ size_t count(const std::string &text, const std::string &what) {
 }
 
 TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
-    if (!have_programs({"Xvfb", "xdotool", "import"}))
-        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick missing";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"})) << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/probe.out";
