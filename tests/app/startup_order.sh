@@ -10,8 +10,9 @@ trap 'rm -rf "$work"' EXIT
 fail=0
 
 # Runs the program in $work/disk; sets out, status and opened (the .pcx names in order).
+# The sanitizer build's leak checker cannot work under a tracer.
 run() {
-    out=$(cd "$work/disk" && TOVRA_SCREEN=headless TOVRA_DISK="$work/disk" \
+    out=$(cd "$work/disk" && TOVRA_SCREEN=headless TOVRA_DISK="$work/disk" ASAN_OPTIONS=detect_leaks=0 \
         timeout 20 strace -f -qq -e trace=openat -o "$work/trace" "$prog" "$@" <"$work/keys")
     status=$?
     opened=$(grep -o '"[^"]*\.pcx"' "$work/trace" | tr -d '"' | xargs -n1 basename 2>/dev/null | tr '\n' ' ')

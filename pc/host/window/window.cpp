@@ -9,6 +9,14 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SANITIZE_ADDRESS__
+// The leak checker of the sanitizer build: what SDL keeps until the process
+// ends (its per-thread error text, the session bus) is not ours to free.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libSDL2\nleak:libdbus-1\n";
+}
+#endif
+
 namespace {
 
 class Window : public Screen {

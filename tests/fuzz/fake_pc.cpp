@@ -1,0 +1,36 @@
+// The little of the virtual PC that the picture module calls, for the fuzzer,
+// which is built apart from the rest. The mode 13h frame is an allocation of
+// exactly its size, so that a write outside it is caught.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc.h"
+
+namespace {
+uint8_t *frame = static_cast<uint8_t *>(std::malloc(64000));
+bool flag = true;
+} // namespace
+
+uint8_t *mk_fp(uint16_t seg, uint16_t off) {
+    if (seg != 0xA000 || off != 0) {
+        std::fprintf(stderr, "fake_pc: only the frame at A000h:0000h is here\n");
+        std::abort();
+    }
+    return frame;
+}
+
+void bios_setmode(uint8_t) {
+    std::memset(frame, 0, 64000);
+}
+
+void cpu_cli() {
+    flag = false;
+}
+void cpu_sti() {
+    flag = true;
+}
+bool cpu_if() {
+    return flag;
+}
+void port_out(uint16_t, uint8_t) {}
