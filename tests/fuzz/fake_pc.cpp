@@ -9,8 +9,15 @@
 
 namespace {
 uint8_t *frame = static_cast<uint8_t *>(std::malloc(64000));
-bool flag = true;
 } // namespace
+
+// The interrupt flag's state, which pc.h's inline bracket uses; nothing is
+// ever pending here.
+namespace pc_flag {
+std::atomic<bool> flag_if{true};
+std::atomic<uint32_t> pending{0};
+void deliver() {}
+} // namespace pc_flag
 
 uint8_t *mk_fp(uint16_t seg, uint16_t off) {
     if (seg != 0xA000 || off != 0) {
@@ -24,13 +31,4 @@ void bios_setmode(uint8_t) {
     std::memset(frame, 0, 64000);
 }
 
-void cpu_cli() {
-    flag = false;
-}
-void cpu_sti() {
-    flag = true;
-}
-bool cpu_if() {
-    return flag;
-}
 void port_out(uint16_t, uint8_t) {}
