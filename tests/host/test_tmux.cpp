@@ -1,136 +1,20 @@
 // The terminal front end as a person sees it: textdemo in a tmux pane.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "cp437.h"
+#include "tmux_session.h"
 #include "textdemo.h"
 
 namespace {
 
-std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string slurp(const std::string &path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Polls, for a loaded CI machine: generous, and never a fixed sleep.
-bool eventually(const std::function<bool()> &cond, int seconds = 30) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return cond();
-}
-
-struct Cell {
-    char32_t glyph = U' ';
-    int fg = -1, bg = -1;       // ANSI colour numbers 0-15, -1 the terminal's default
-    std::string fg_rgb, bg_rgb; // 24-bit colours as "r;g;b", when set so
-};
-
-struct Sgr {
-    int fg = -1, bg = -1;
-    bool bold = false;
-    std::string fg_rgb, bg_rgb;
-};
-
-void apply_sgr(const std::vector<int> &p, Sgr &st) {
-    int &fg = st.fg, &bg = st.bg;
-    bool &bold = st.bold;
-    for (size_t i = 0; i < p.size(); i++) {
-        int v = p[i];
-        if (v == 0)
-            fg = bg = -1, bold = false;
-        else if (v == 1)
-            bold = true;
-        else if (v == 22)
-            bold = false;
-        else if (v >= 30 && v <= 37)
-            fg = v - 30;
-        else if (v >= 90 && v <= 97)
-            fg = v - 90 + 8;
-        else if (v == 39)
-            fg = -1;
-        else if (v >= 40 && v <= 47)
-            bg = v - 40;
-        else if (v >= 100 && v <= 107)
-            bg = v - 100 + 8;
-        else if (v == 49)
-            bg = -1;
-        else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-            (v == 38 ? fg : bg) = p[i + 2];
-            i += 2;
-        } else if ((v == 38 || v == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-            (v == 38 ? st.fg_rgb : st.bg_rgb) = std::to_string(p[i + 2]) + ";" +
-                                                std::to_string(p[i + 3]) + ";" +
-                                                std::to_string(p[i + 4]);
-            i += 4;
-        }
-    }
-}
-
-// capture-pane -e output as cells: glyphs with the colours in force.
-std::vector<std::vector<Cell>> parse_capture(const std::string &text) {
-    std::vector<std::vector<Cell>> rows(1);
-    Sgr st;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = text[i];
-        if (c == '\n') {
-            rows.emplace_back();
-            i++;
-        } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
-            size_t end = text.find_first_of("ABCDHJKmfhl", i + 2);
-            if (end == std::string::npos) break;
-            if (text[end] == 'm') {
-                std::vector<int> p;
-                std::stringstream ss(text.substr(i + 2, end - i - 2));
-                std::string num;
-                while (std::getline(ss, num, ';')) p.push_back(num.empty() ? 0 : std::stoi(num));
-                if (p.empty()) p.push_back(0);
-                apply_sgr(p, st);
-            }
-            i = end + 1;
-        } else {
-            int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-            char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
-            for (int k = 1; k < len && i + k < text.size(); k++)
-                g = (g << 6) | (text[i + k] & 0x3F);
-            int fg = (st.bold && st.fg >= 0 && st.fg < 8) ? st.fg + 8 : st.fg;
-            rows.back().push_back({g, fg, st.bg, st.fg_rgb, st.bg_rgb});
-            i += size_t(len);
-        }
-    }
-    return rows;
-}
-
-// The PC's colour numbers as ANSI ones (PC 1 is blue, ANSI 1 is red).
-int ansi_of_pc(int c) {
-    static const int MAP[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return MAP[c & 7] + (c & 8);
-}
+std::string run(const std::string &cmd) { return shell_output(cmd); }
+std::string slurp(const std::string &path) { return file_text(path); }
 
 class TmuxDemo : public ::testing::Test {
   protected:

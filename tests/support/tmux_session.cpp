@@ -35,35 +35,52 @@ bool eventually(const std::function<bool()> &cond, int seconds) {
     return cond();
 }
 
-static void apply_sgr(const std::vector<int> &p, int &fg, int &bg, bool &bold) {
-    for (size_t i = 0; i < p.size(); i++) {
-        int v = p[i];
-        if (v == 0)
-            fg = bg = -1, bold = false;
-        else if (v == 1)
-            bold = true;
-        else if (v == 22)
-            bold = false;
-        else if (v >= 30 && v <= 37)
-            fg = v - 30;
-        else if (v >= 90 && v <= 97)
-            fg = v - 90 + 8;
-        else if (v == 39)
-            fg = -1;
-        else if (v >= 40 && v <= 47)
-            bg = v - 40;
-        else if (v >= 100 && v <= 107)
-            bg = v - 100 + 8;
-        else if (v == 49)
-            bg = -1;
-        else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-            (v == 38 ? fg : bg) = p[i + 2];
-            i += 2;
-        }
+namespace {
+struct Sgr {
+    int fg = -1, bg = -1;
+    bool bold = false;
+    std::string fg_rgb, bg_rgb;
+};
+
+void apply_colour(const std::vector<int> &p, size_t &i, Sgr &st) {
+    int v = p[i];
+    if (i + 2 < p.size() && p[i + 1] == 5) {
+        (v == 38 ? st.fg : st.bg) = p[i + 2];
+        i += 2;
+    } else if (i + 4 < p.size() && p[i + 1] == 2) {
+        (v == 38 ? st.fg_rgb : st.bg_rgb) = std::to_string(p[i + 2]) + ";" +
+                                            std::to_string(p[i + 3]) + ";" + std::to_string(p[i + 4]);
+        i += 4;
     }
 }
 
-static std::vector<int> sgr_params(const std::string &s) {
+void apply_sgr(const std::vector<int> &p, Sgr &st) {
+    for (size_t i = 0; i < p.size(); i++) {
+        int v = p[i];
+        if (v == 0)
+            st = Sgr{};
+        else if (v == 1)
+            st.bold = true;
+        else if (v == 22)
+            st.bold = false;
+        else if (v >= 30 && v <= 37)
+            st.fg = v - 30;
+        else if (v >= 90 && v <= 97)
+            st.fg = v - 90 + 8;
+        else if (v == 39)
+            st.fg = -1;
+        else if (v >= 40 && v <= 47)
+            st.bg = v - 40;
+        else if (v >= 100 && v <= 107)
+            st.bg = v - 100 + 8;
+        else if (v == 49)
+            st.bg = -1;
+        else if (v == 38 || v == 48)
+            apply_colour(p, i, st);
+    }
+}
+
+std::vector<int> sgr_params(const std::string &s) {
     std::vector<int> p;
     std::stringstream ss(s);
     std::string num;
@@ -71,11 +88,11 @@ static std::vector<int> sgr_params(const std::string &s) {
     if (p.empty()) p.push_back(0);
     return p;
 }
+} // namespace
 
 Screen parse_capture(const std::string &text) {
     Screen rows(1);
-    int fg = -1, bg = -1;
-    bool bold = false;
+    Sgr st;
     for (size_t i = 0; i < text.size();) {
         unsigned char c = text[i];
         if (c == '\n') {
@@ -84,13 +101,14 @@ Screen parse_capture(const std::string &text) {
         } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
             size_t end = text.find_first_of("ABCDHJKmfhl", i + 2);
             if (end == std::string::npos) break;
-            if (text[end] == 'm') apply_sgr(sgr_params(text.substr(i + 2, end - i - 2)), fg, bg, bold);
+            if (text[end] == 'm') apply_sgr(sgr_params(text.substr(i + 2, end - i - 2)), st);
             i = end + 1;
         } else {
             int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
             for (int k = 1; k < len && i + k < text.size(); k++) g = (g << 6) | (text[i + k] & 0x3F);
-            rows.back().push_back({g, (bold && fg >= 0 && fg < 8) ? fg + 8 : fg, bg});
+            int fg = (st.bold && st.fg >= 0 && st.fg < 8) ? st.fg + 8 : st.fg;
+            rows.back().push_back({g, fg, st.bg, st.fg_rgb, st.bg_rgb});
             i += size_t(len);
         }
     }

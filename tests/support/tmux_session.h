@@ -12,7 +12,8 @@ bool eventually(const std::function<bool()> &cond, int seconds = 30);
 
 struct Cell {
     char32_t glyph = U' ';
-    int fg = -1, bg = -1; // ANSI colour numbers 0-15, -1 the terminal's default
+    int fg = -1, bg = -1;       // ANSI colour numbers 0-15, -1 the terminal's default
+    std::string fg_rgb, bg_rgb; // 24-bit colours as "r;g;b", when set so
 };
 using Screen = std::vector<std::vector<Cell>>;
 
