@@ -163,10 +163,13 @@ TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
         start("", GRAPHDEMO, c.env);
         ASSERT_TRUE(eventually([&] { return shows(c.note); })) << plain();
         EXPECT_EQ(pane("#{alternate_on}"), "1");
-        std::vector<std::vector<Cell>> rows = parse_capture(capture());
-        // 100 x 29 cells leave room for 77 columns and 57 pixel rows at 4:3.
-        ASSERT_GE(rows.size(), 29u);
-        ASSERT_GE(rows[0].size(), 77u);
+        // 100 x 29 cells leave room for 77 columns and 57 pixel rows at 4:3;
+        // the note may come before the first frame does.
+        std::vector<std::vector<Cell>> rows;
+        ASSERT_TRUE(eventually([&] {
+            rows = parse_capture(capture());
+            return rows.size() >= 30u && rows[0].size() >= 77u && rows[28][76].bg_rgb == "0;0;0";
+        })) << plain();
         for (int r : {0, 28}) {
             EXPECT_EQ(rows[r][0].glyph, U'▀');
             EXPECT_EQ(rows[r][0].fg_rgb, "255;0;0") << "row " << r;

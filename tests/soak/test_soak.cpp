@@ -189,7 +189,9 @@ void check() {
         rss_growth = std::max(rss_growth, w.at[h].rss_kib - first.rss_kib);
     }
     EXPECT_LE(heap_high - heap_low, 1024u) << "the heap grew";
+#if !defined(__SANITIZE_ADDRESS__) // its quarantine holds freed blocks on purpose
     EXPECT_LE(rss_growth, 512) << "resident memory grew (KiB)";
+#endif
     EXPECT_GT(first.rss_kib, 0);
     // The banner steps every 100 ms (text) or 30 ms (picture) of msclock; a
     // busy host stretches the redraws between which it is sampled.
