@@ -1,5 +1,6 @@
 // Mode 13h in the terminal, for hosts without a window: half blocks in
 // 24-bit colour, scaled to fit, with a note of why on the last row.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -17,10 +18,14 @@ constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a term
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// In pieces, each only while the terminal is still held: once a crash or a
+// signal has given it back, the rest of a frame must not land on top of the
+// message that says why the program ended.
 void write_all(const std::string &s) {
+    constexpr size_t PIECE = 4096;
     size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(1, s.data() + done, s.size() - done);
+    while (done < s.size() && tty_held()) {
+        ssize_t n = write(1, s.data() + done, std::min(PIECE, s.size() - done));
         if (n <= 0) return;
         done += size_t(n);
     }

@@ -168,7 +168,7 @@ TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
         std::vector<std::vector<Cell>> rows;
         ASSERT_TRUE(eventually([&] {
             rows = parse_capture(capture());
-            return rows.size() >= 30u && rows[0].size() >= 77u && rows[28][76].bg_rgb == "0;0;0";
+            return rows.size() >= 30u && rows[0].size() >= 77u && rows[0][0].fg_rgb == "255;0;0";
         })) << plain();
         for (int r : {0, 28}) {
             EXPECT_EQ(rows[r][0].glyph, U'▀');
