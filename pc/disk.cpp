@@ -34,7 +34,9 @@ std::string picture_dir() {
 
 // A folder that cannot be entered leaves the machine where it was; the loader
 // then reports the picture it cannot open.
-void move_to(const char *dir) { [[maybe_unused]] int rc = chdir(dir); }
+void move_to(const char *dir) {
+    [[maybe_unused]] int rc = chdir(dir);
+}
 
 void choose_disk() {
     char cwd[4096];
@@ -49,4 +51,6 @@ void choose_disk() {
 
 } // namespace
 
-void disk_power_on() { choose_disk(); }
+void disk_power_on() {
+    choose_disk();
+}

@@ -113,7 +113,9 @@ __attribute__((constructor(101))) void power_on() {
 // Referenced from the link line, so that power-on is linked into every program.
 extern "C" const int pc_machine_anchor = 1;
 
-bool frontend_attached() { return frontend.load() != nullptr; }
+bool frontend_attached() {
+    return frontend.load() != nullptr;
+}
 
 void pc_register_frontend(const PcFrontend *fe) {
     frontend = fe;

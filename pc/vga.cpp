@@ -3,8 +3,8 @@
 #include "machine.h"
 
 #include <atomic>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 namespace {
 uint8_t dac[256][3];
@@ -62,7 +62,9 @@ void wait_until_shown(uint8_t m) {
 }
 } // namespace
 
-void pc_mode_shown(uint8_t m) { shown_mode.store(m, std::memory_order_release); }
+void pc_mode_shown(uint8_t m) {
+    shown_mode.store(m, std::memory_order_release);
+}
 
 void bios_setmode(uint8_t m) {
     if (m == 3) {

@@ -24,8 +24,8 @@ namespace {
 
 // Each wake-up costs tens of microseconds on a virtual machine: after a
 // quiet second the thread looks less often, still well within a keystroke.
-constexpr int TICK_MS = 10, QUIET_TICK_MS = 30, QUIET_AFTER_MS = 1000;
-constexpr int PAGE = 4000, FRAME = 64000;
+constexpr int TICK_MS = 10, QUIET_TICK_MS = 40, QUIET_AFTER_MS = 1000;
+constexpr int PAGE = 4000;
 constexpr int STOP_WAIT_MS = 1000;
 
 ScreenSetting setting;
@@ -92,29 +92,16 @@ void show_mode(uint8_t mode) {
 // The system starts showing when it first changes the text page or sets
 // mode 13h; until then the terminal belongs to whatever it prints (the help
 // screen, a fatal message) and is not touched.
-bool frame_changed() {
-    static uint8_t frame[FRAME];
-    if (memcmp(frame, pc_frame(), FRAME) == 0) return false;
-    memcpy(frame, pc_frame(), FRAME);
-    return true;
-}
-
 bool system_shows() {
     return pc_video_mode() == 0x13 || memcmp(pc_text_page(), poweron_page, PAGE) != 0;
 }
 
-// Nothing shown changed and no key came for a while.
+// The system changes the screen only at its timer ticks, 55 ms apart, so a
+// look every QUIET_TICK_MS, less than a tick, misses nothing a person sees;
+// keys are read at the quicker pace for a while after the last one, so that
+// typing feels immediate.
 bool quiet(int64_t now) {
-    static uint8_t page[PAGE];
-    static uint32_t generation;
-    static int64_t changed_ms;
-    if (memcmp(page, pc_text_page(), PAGE) != 0 || generation != pc_video_generation() ||
-        (pc_video_mode() == 0x13 && frame_changed())) {
-        memcpy(page, pc_text_page(), PAGE);
-        generation = pc_video_generation();
-        changed_ms = now;
-    }
-    return now - std::max(changed_ms, input_last_ms()) >= QUIET_AFTER_MS;
+    return now - input_last_ms() >= QUIET_AFTER_MS;
 }
 
 // Written once by fe_stop so that the thread gives the screen back at once

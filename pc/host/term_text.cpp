@@ -37,7 +37,7 @@ class TerminalText : public Screen {
 
   private:
     void init_colours();
-    void draw();
+    void draw(bool all);
     void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
     SCREEN *scr_ = nullptr;
     FILE *out_ = nullptr;
@@ -116,15 +116,24 @@ void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
     mvadd_wch(row, col, &c);
 }
 
-void TerminalText::draw() {
-    const uint8_t *page = pc_text_page();
+// Only the cells that changed since the last drawing, unless all must be
+// drawn again (a new or resized terminal): a moving banner changes a row of
+// 80 cells, and converting all 2000 each time was most of the screen's cost.
+void TerminalText::draw(bool all) {
+    // A snapshot: the system goes on writing the page meanwhile, and a cell
+    // recorded as shown must be the one that was drawn.
+    uint8_t page[PAGE];
+    memcpy(page, pc_text_page(), PAGE);
     bool small = cols_ < COLS80 || rows_ < ROWS25;
     int rows = std::min(ROWS25, rows_ - (small ? 1 : 0));
     int cols = std::min(COLS80, cols_);
     for (int r = 0; r < rows; r++)
-        for (int c = 0; c < cols; c++)
-            draw_cell(c, r, page[(r * COLS80 + c) * 2], page[(r * COLS80 + c) * 2 + 1]);
-    if (small && rows_ > 0)
+        for (int c = 0; c < cols; c++) {
+            int at = (r * COLS80 + c) * 2;
+            if (all || page[at] != shown_[at] || page[at + 1] != shown_[at + 1])
+                draw_cell(c, r, page[at], page[at + 1]);
+        }
+    if (all && small && rows_ > 0)
         for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
     memcpy(shown_, page, PAGE);
     wrefresh(stdscr);
@@ -139,7 +148,7 @@ bool TerminalText::refresh() {
         wclear(stdscr);
         dirty_ = true;
     }
-    if (dirty_ || memcmp(shown_, pc_text_page(), PAGE) != 0) draw();
+    if (dirty_ || memcmp(shown_, pc_text_page(), PAGE) != 0) draw(dirty_);
     dirty_ = false;
     // The end of standard input is no reason to stop showing; a hang-up of
     // the terminal ends the program through SIGHUP.

@@ -8,18 +8,23 @@
 #include <vector>
 
 #include "cp437.h"
-#include "tmux_session.h"
 #include "textdemo.h"
+#include "tmux_session.h"
 
 namespace {
 
-std::string run(const std::string &cmd) { return shell_output(cmd); }
-std::string slurp(const std::string &path) { return file_text(path); }
+std::string run(const std::string &cmd) {
+    return shell_output(cmd);
+}
+std::string slurp(const std::string &path) {
+    return file_text(path);
+}
 
 class TmuxDemo : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_FALSE(run("command -v tmux").empty()) << "tmux is needed (scripts/setup.sh installs it)";
+        ASSERT_FALSE(run("command -v tmux").empty())
+            << "tmux is needed (scripts/setup.sh installs it)";
         char tmpl[] = "/tmp/tovra_tmux_XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         dir_ = tmpl;
