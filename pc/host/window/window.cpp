@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -33,11 +34,14 @@ class Window : public Screen {
     void send(SDL_Scancode sc, BiosKey key);
     bool changed();
     void present();
+    void present_surface();
 
     SDL_Window *win = nullptr;
     SDL_Renderer *ren = nullptr;
     SDL_Texture *tex = nullptr;
+    bool direct = false; // drawing straight into the window's own surface
     bool dirty = true;
+    int first_changed = 0, last_changed = 199; // frame rows to show again
     uint8_t frame[64000];
     uint8_t dac[768];
     uint8_t mask = 0;
@@ -71,11 +75,20 @@ bool Window::open() {
     win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                            SDL_WINDOW_RESIZABLE);
     if (win) ren = SDL_CreateRenderer(win, -1, 0);
+    direct = false;
     if (ren && renders_in_software_gl(ren)) {
         SDL_DestroyRenderer(ren);
+        ren = nullptr;
         // Else SDL would give the window's own surface a GL texture again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        direct = SDL_GetWindowSurface(win) != nullptr;
+        if (direct) {
+            memset(pressed, 0, sizeof pressed);
+            pending = SDL_SCANCODE_UNKNOWN;
+            dirty = true;
+            SDL_StartTextInput();
+            return true;
+        }
     }
     if (ren)
         tex =
@@ -150,6 +163,15 @@ bool Window::changed() {
     bool same = !dirty && now_mask == mask && memcmp(now_dac, dac, 768) == 0 &&
                 memcmp(now, frame, sizeof frame) == 0;
     if (same) return false;
+    // Only the rows that differ need showing again, unless everything does.
+    bool all = dirty || now_mask != mask || memcmp(now_dac, dac, 768) != 0;
+    first_changed = 0, last_changed = 199;
+    if (!all) {
+        while (memcmp(now + first_changed * 320, frame + first_changed * 320, 320) == 0)
+            first_changed++;
+        while (memcmp(now + last_changed * 320, frame + last_changed * 320, 320) == 0)
+            last_changed--;
+    }
     memcpy(frame, now, sizeof frame);
     memcpy(dac, now_dac, 768);
     mask = now_mask;
@@ -157,7 +179,41 @@ bool Window::changed() {
     return true;
 }
 
+// A software display: scaled here into the window's surface, and only the
+// changed rows sent to the display server. A moving banner changes ten rows
+// of two hundred; sending the whole window for it cost most of a core's
+// percent.
+void Window::present_surface() {
+    SDL_Surface *ws = SDL_GetWindowSurface(win);
+    if (!ws || ws->format->BytesPerPixel != 4) return;
+    uint8_t rgb[768];
+    dac_to_rgb(dac, mask, rgb);
+    uint32_t colour[256];
+    for (int i = 0; i < 256; i++)
+        colour[i] = SDL_MapRGB(ws->format, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+    // The 320 x 200 frame shown at 4:3, letterboxed, as the renderer's
+    // logical size of 320 x 240 would.
+    int w = ws->w, h = ws->h;
+    int sw = std::min(w, h * 4 / 3), sh = sw * 3 / 4;
+    int left = (w - sw) / 2, top = (h - sh) / 2;
+    if (first_changed == 0 && last_changed == 199)
+        SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+    int y0 = top + first_changed * sh / 200, y1 = top + (last_changed + 1) * sh / 200;
+    SDL_LockSurface(ws);
+    for (int y = y0; y < y1; y++) {
+        const uint8_t *src = frame + std::min(199, (y - top) * 200 / sh) * 320;
+        uint32_t *row =
+            reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(ws->pixels) + y * ws->pitch);
+        for (int x = 0; x < sw; x++) row[left + x] = colour[src[x * 320 / sw]];
+    }
+    SDL_UnlockSurface(ws);
+    SDL_Rect r = {0, y0, w, y1 - y0};
+    if (first_changed == 0 && last_changed == 199) r = {0, 0, w, h};
+    SDL_UpdateWindowSurfaceRects(win, &r, 1);
+}
+
 void Window::present() {
+    if (direct) return present_surface();
     uint8_t rgb[768];
     dac_to_rgb(dac, mask, rgb);
     uint32_t colour[256];
@@ -195,6 +251,8 @@ bool Window::refresh() {
             break;
         case SDL_WINDOWEVENT:
             dirty = true;
+            if (direct && ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                SDL_GetWindowSurface(win); // the old surface is gone with the old size
             break;
         }
     }
