@@ -36,8 +36,9 @@ void bios_power_on();
 // The folder the system's bare file names resolve in.
 void disk_power_on();
 
-// Whether a front end is attached to the machine.
+// Whether a front end is attached to the machine; waking it to look now.
 bool frontend_attached();
+void frontend_wake();
 
 // Crash reporting: whether addr falls in a task stack's guard page.
 bool stack_guard_hit(const void *addr);

@@ -113,6 +113,11 @@ __attribute__((constructor(101))) void power_on() {
 // Referenced from the link line, so that power-on is linked into every program.
 extern "C" const int pc_machine_anchor = 1;
 
+void frontend_wake() {
+    const PcFrontend *fe = frontend.load();
+    if (fe && fe->wake) fe->wake();
+}
+
 bool frontend_attached() {
     return frontend.load() != nullptr;
 }

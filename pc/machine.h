@@ -60,6 +60,7 @@ struct PcFrontend {
     void (*start)();   // at power-on, before main; must not touch the terminal yet
     void (*stop)();    // at normal exit and on SIGINT/SIGTERM/SIGHUP: give everything back
     void (*restore)(); // after a crash, from a signal handler: async-signal-safe give-back
+    void (*wake)();    // the video mode changed: look now (CPU thread, async-signal-safe)
 };
 void pc_register_frontend(const PcFrontend *fe);
 

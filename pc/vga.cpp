@@ -78,5 +78,6 @@ void bios_setmode(uint8_t m) {
     *mk_fp(0x0040, 0x0049) = m;
     mode.store(m, std::memory_order_release);
     video_bump();
+    frontend_wake();
     wait_until_shown(m);
 }

@@ -65,10 +65,12 @@ Screen *instance(ScreenKind k) {
 
 void close_current() {
     Screen *s = current.exchange(nullptr);
+    input_forget_fd();
     if (s) s->close();
 }
 
 void fe_stop();
+int64_t mode_shown_ms;
 
 void show_mode(uint8_t mode) {
     for (ScreenKind k : screen_candidates(setting, mode, facts)) {
@@ -87,6 +89,7 @@ void show_mode(uint8_t mode) {
         if (k == ScreenKind::WINDOW) window_failed = true;
     }
     current_mode = mode;
+    mode_shown_ms = host_now_ms();
 }
 
 // The system starts showing when it first changes the text page or sets
@@ -101,7 +104,7 @@ bool system_shows() {
 // keys are read at the quicker pace for a while after the last one, so that
 // typing feels immediate.
 bool quiet(int64_t now) {
-    return now - input_last_ms() >= QUIET_AFTER_MS;
+    return now - std::max(input_last_ms(), mode_shown_ms) >= QUIET_AFTER_MS;
 }
 
 // Written once by fe_stop so that the thread gives the screen back at once
@@ -129,6 +132,18 @@ void trace_scene(bool refreshed) {
             (long long)open_ns);
 }
 
+// Until the period passes, a key arrives, or the system wakes us (a mode
+// change, the end).
+void wait_for_work(int ms) {
+    pollfd fds[2] = {{wake_pipe[0], POLLIN, 0}, {input_wait_fd(), POLLIN, 0}};
+    int n = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds, nfds_t(n), ms) > 0 && (fds[0].revents & POLLIN)) {
+        char drain[64];
+        while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+        }
+    }
+}
+
 void *run(void *) {
     bool shown = false, gone = false;
     while (!quit.load()) {
@@ -151,8 +166,7 @@ void *run(void *) {
             trace_scene(s && listened);
         }
         pc_mode_shown(mode);
-        pollfd wake = {wake_pipe[0], POLLIN, 0};
-        poll(&wake, wake_pipe[0] >= 0 ? 1 : 0, quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
+        wait_for_work(quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
     }
     close_current();
     finished.store(true);
@@ -217,7 +231,12 @@ void fe_restore() {
     tty_give_back();
 }
 
-const PcFrontend FRONTEND = {fe_start, fe_stop, fe_restore};
+void fe_wake() {
+    if (wake_pipe[1] >= 0) [[maybe_unused]]
+        ssize_t n = write(wake_pipe[1], "", 1);
+}
+
+const PcFrontend FRONTEND = {fe_start, fe_stop, fe_restore, fe_wake};
 
 struct Register {
     Register() { pc_register_frontend(&FRONTEND); }

@@ -11,7 +11,15 @@
 
 namespace {
 std::atomic<int64_t> last_input_ms{0};
+std::atomic<int> wait_fd{-1};
 } // namespace
+
+int input_wait_fd() {
+    return wait_fd.load();
+}
+void input_forget_fd() {
+    wait_fd.store(-1);
+}
 
 int64_t input_last_ms() {
     return last_input_ms.load();
@@ -58,5 +66,6 @@ bool KeyInput::pump() {
     if (!ended_ && parser_.pending() && host_now_ms() - last_byte_ms_ >= KEY_ESC_DELAY_MS)
         parser_.flush(keys);
     input_deliver(keys);
+    wait_fd.store(ended_ ? -1 : fd_);
     return !ended_;
 }

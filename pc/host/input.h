@@ -25,6 +25,10 @@ class KeyInput {
 };
 
 int64_t host_now_ms();
+// The descriptor whose keys the current screen reads, for the front end to
+// wait on, or -1: none, its input has ended, or the system does not listen yet.
+int input_wait_fd();
+void input_forget_fd();
 // When the last input byte came, on host_now_ms's clock.
 int64_t input_last_ms();
 

@@ -16,7 +16,7 @@ void mark(const char *s) {
 }
 
 const PcFrontend fake = {[] { mark("[start]"); }, [] { mark("[stop]"); },
-                         [] { mark("[restore]"); }};
+                         [] { mark("[restore]"); }, nullptr};
 
 constexpr uint32_t STACK = 16 * 1024;
 void *main_sp, *task_sp;
