@@ -103,7 +103,10 @@ bool system_shows() {
 // look every QUIET_TICK_MS, less than a tick, misses nothing a person sees;
 // keys are read at the quicker pace for a while after the last one, so that
 // typing feels immediate.
+// A window's keys cannot be waited for with the other descriptors, so a
+// window is always looked at the quick pace.
 bool quiet(int64_t now) {
+    if (current.load() && current_kind == ScreenKind::WINDOW) return false;
     return now - std::max(input_last_ms(), mode_shown_ms) >= QUIET_AFTER_MS;
 }
 
