@@ -5,6 +5,6 @@
 #   TOVRA_PROGRAM=tovra_buzones bash scripts/run.sh    the mailbox build
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing $RUN_PACKAGES
-build_tree
-cd "$TOP/assets"
+build_programs
+# The program finds its pictures itself, wherever it is started from.
 exec "$BUILD/app/${TOVRA_PROGRAM:-tovra_semaforos}" "$@"

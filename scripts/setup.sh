@@ -27,7 +27,14 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build_tree [cmake options...]: configures and builds everything.
 build_tree() {
     cmake -S "$TOP" -B "$BUILD" "$@" >/dev/null
     cmake --build "$BUILD" -j "$(nproc)"
+}
+
+# build_programs: only the two programs, for a quick first run.
+build_programs() {
+    cmake -S "$TOP" -B "$BUILD" >/dev/null
+    cmake --build "$BUILD" -j "$(nproc)" --target tovra_semaforos tovra_buzones
 }
