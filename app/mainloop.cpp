@@ -68,10 +68,6 @@ int16_t text_banner(int16_t start) {
     return drawn ? static_cast<int16_t>(start - 1) : 79;
 }
 
-// One pass found nothing to do: halt until the next interrupt. msclock and the
-// key ring change only in interrupts, so this looks exactly like spinning.
-static void idle() { cpu_idle(); }
-
 void main_loop() {
 #if TOVRA_MAILBOX
     mbox_send(static_cast<uint32_t>(-1), 0); // the lock's first message
@@ -97,6 +93,9 @@ void main_loop() {
             if (kbd_get() == 27) return;
             continue;
         }
-        if (!stepped) idle();
+        // Nothing was due and no key came: halt until the next interrupt.
+        // msclock and the key ring change only in interrupts, so this looks
+        // exactly like spinning.
+        if (!stepped) cpu_idle();
     }
 }

@@ -80,10 +80,12 @@ void show_mode(uint8_t mode) {
         if (s && s->open()) {
             current_kind = k;
             current.store(s);
-            // Libraries that a screen loads (the window's renderer) tear
-            // themselves down at exit, in the reverse order of registration:
-            // this thread must be stopped before, not while it still draws.
-            atexit(fe_stop);
+            // The libraries a window loads (its renderer) tear themselves
+            // down at exit, in the reverse order of registration: this thread
+            // must be stopped before them, not while it still draws.
+            static bool after_window_libraries = false;
+            if (k == ScreenKind::WINDOW && !after_window_libraries)
+                after_window_libraries = atexit(fe_stop) == 0;
             break;
         }
         if (k == ScreenKind::WINDOW) window_failed = true;

@@ -22,9 +22,9 @@ const int SHOWN = 189 * 320; // flip's rows; the banner owns the rest
 // Every scene the program can show: 3^5 state vectors, each composed here as
 // the program composes it, with the pictures the program loads.
 class Scenes {
-public:
+  public:
     Scenes() {
-        shell_chdir(PICTURES);
+        enter(PICTURES);
         pcx_load("mesa.pcx", table_pic);
         for (int i = 0; i < 5; i++) {
             char name[] = "filoN.pcx";
@@ -47,8 +47,8 @@ public:
     }
     uint8_t rgb[768];
 
-private:
-    static void shell_chdir(const char *dir) { ASSERT_EQ(chdir(dir), 0) << dir; }
+  private:
+    static void enter(const char *dir) { ASSERT_EQ(chdir(dir), 0) << dir; }
     void compose(int code) {
         blit_image(table_pic);
         for (const Sprite &s : SPRITES) {
@@ -69,7 +69,7 @@ const Scenes &scenes() {
 }
 
 class PictureDisplay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pc_timer_manual(true); // this process only composes scenes; it needs no ticks
         ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
@@ -77,14 +77,16 @@ protected:
         ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
         dir = make_temp_dir();
         out = dir + "/out";
-        demo.reset(new Child({PROG}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir},
-                             dir, out));
+        demo.reset(new Child(
+            {PROG}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir},
+            dir, out));
         id = find_window(x, demo->id(), 20);
         ASSERT_FALSE(id.empty()) << read_text(out);
     }
     // F12 and the capture it writes, as the virtual PC's frame.
     bool capture(Decoded &cap) {
-        std::string path = dir + "/capture-" + std::string(4 - std::to_string(shots + 1).size(), '0') +
+        std::string path = dir + "/capture-" +
+                           std::string(4 - std::to_string(shots + 1).size(), '0') +
                            std::to_string(shots + 1) + ".png";
         x.run("xdotool windowfocus --sync " + id + " key F12");
         if (!wait_until([&] { return decode_png_file(path, cap); }, 20)) return false;
@@ -121,14 +123,11 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     // screenshot between two equal captures.
     int bad = -1;
     for (int tries = 0; tries < 10 && bad != 0; tries++) {
-        Decoded before, shot, after;
+        Decoded before, after;
         ASSERT_TRUE(capture(before));
-        x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
+        int now = window_mismatches(x, id, dir + "/shot.png", before.pixels.data(), all.rgb, 189);
         ASSERT_TRUE(capture(after));
-        if (memcmp(before.pixels.data(), after.pixels.data(), SHOWN) != 0) continue;
-        bad = decode_png_file(dir + "/shot.png", shot)
-                  ? screenshot_mismatches(shot, before.pixels.data(), all.rgb, 189)
-                  : 64000;
+        if (memcmp(before.pixels.data(), after.pixels.data(), SHOWN) == 0) bad = now;
     }
     EXPECT_EQ(bad, 0) << "the window does not show the frame (" << dir << "/shot.png)";
     shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");

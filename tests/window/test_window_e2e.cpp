@@ -34,7 +34,8 @@ void expect_frame_capture(const std::string &path) {
 }
 
 TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
-    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"})) << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
+        << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/demo.out";
@@ -45,14 +46,7 @@ TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
     Expected e;
     int bad = -1;
     wait_until(
-        [&] {
-            Decoded shot;
-            x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
-            bad = decode_png_file(dir + "/shot.png", shot)
-                      ? screenshot_mismatches(shot, e.frame, e.rgb)
-                      : 64000;
-            return bad == 0;
-        },
+        [&] { return (bad = window_mismatches(x, id, dir + "/shot.png", e.frame, e.rgb)) == 0; },
         20);
     EXPECT_EQ(bad, 0) << "pixels unlike the frame in " << dir << "/shot.png";
 

@@ -17,7 +17,8 @@ size_t count(const std::string &text, const std::string &what) {
 }
 
 TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
-    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"})) << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
+        << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/probe.out";
@@ -35,14 +36,7 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
         if (*size) x.run("xdotool windowsize --sync " + id + " " + size);
         int bad = -1;
         wait_until(
-            [&] {
-                Decoded shot;
-                x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
-                bad = decode_png_file(dir + "/shot.png", shot)
-                          ? screenshot_mismatches(shot, frame, rgb)
-                          : 64000;
-                return bad == 0;
-            },
+            [&] { return (bad = window_mismatches(x, id, dir + "/shot.png", frame, rgb)) == 0; },
             20);
         EXPECT_EQ(bad, 0) << "window size '" << size << "': pixels unlike the frame in " << dir
                           << "/shot.png";

@@ -1,7 +1,7 @@
 #include "x11_session.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -173,4 +173,11 @@ int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const
             bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
         }
     return bad;
+}
+
+int window_mismatches(const Xvfb &x, const std::string &id, const std::string &path,
+                      const uint8_t frame[64000], const uint8_t rgb[768], int rows) {
+    Decoded shot;
+    x.run("import -window " + id + " PNG24:" + path);
+    return decode_png_file(path, shot) ? screenshot_mismatches(shot, frame, rgb, rows) : 64000;
 }

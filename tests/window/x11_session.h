@@ -58,3 +58,7 @@ std::string find_window(const Xvfb &x, pid_t pid, double seconds);
 // Only the first `rows` rows of the frame are compared.
 int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768],
                           int rows = 200);
+// Takes a real screenshot of window `id` into `path` and compares it so; a
+// screenshot that cannot be read counts as every pixel wrong.
+int window_mismatches(const Xvfb &x, const std::string &id, const std::string &path,
+                      const uint8_t frame[64000], const uint8_t rgb[768], int rows = 200);
