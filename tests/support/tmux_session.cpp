@@ -171,10 +171,14 @@ std::string TmuxSession::pane(const char *fmt) {
 
 void TmuxSession::keys(const std::string &k) { shell_output(tmux_ + "send-keys -t demo " + k); }
 
+// The wrapper's child that is the program: not the `stty` it runs just before.
 std::string TmuxSession::program_pid() {
     std::string shell = pane("#{pane_pid}");
-    std::string kids = file_text("/proc/" + shell + "/task/" + shell + "/children");
-    return kids.substr(0, kids.find(' '));
+    std::stringstream kids(file_text("/proc/" + shell + "/task/" + shell + "/children"));
+    std::string pid;
+    while (kids >> pid)
+        if (file_text("/proc/" + pid + "/comm") != "stty\n") return pid;
+    return "";
 }
 
 bool TmuxSession::ended(int seconds) {
