@@ -4,6 +4,7 @@
 // and closing the window end the program cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <unistd.h>
@@ -120,14 +121,16 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     shell_output("mkdir -p " SHOTS " && cp " + last + " " SHOTS "/graphic-" BUILD ".png");
 
     // What the display server shows is the frame through the palette: a real
-    // screenshot between two equal captures.
+    // screenshot taken between two captures equals one of them (the scene
+    // may change in between, more often on a slow sanitizer build).
     int bad = -1;
-    for (int tries = 0; tries < 10 && bad != 0; tries++) {
-        Decoded before, after;
+    for (int tries = 0; tries < 20 && bad != 0; tries++) {
+        Decoded before, shot, after;
         ASSERT_TRUE(capture(before));
-        int now = window_mismatches(x, id, dir + "/shot.png", before.pixels.data(), all.rgb, 189);
+        bad = window_mismatches(x, id, dir + "/shot.png", before.pixels.data(), all.rgb, 189);
         ASSERT_TRUE(capture(after));
-        if (memcmp(before.pixels.data(), after.pixels.data(), SHOWN) == 0) bad = now;
+        if (bad != 0 && decode_png_file(dir + "/shot.png", shot))
+            bad = std::min(bad, screenshot_mismatches(shot, after.pixels.data(), all.rgb, 189));
     }
     EXPECT_EQ(bad, 0) << "the window does not show the frame (" << dir << "/shot.png)";
     shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");
