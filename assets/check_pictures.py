@@ -15,11 +15,10 @@ from art import layout as L  # noqa: E402
 from art.palette import INDEX  # noqa: E402
 import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
-from scene_model import Scene, components  # noqa: E402
+from scene_model import STATE_NAMES as L_NAMES, Scene, components  # noqa: E402
 
 NAMES = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.BANNERS)
 PLATE_COLOURS = {INDEX[n] for n in ("plate_hi", "plate", "plate_lo")}
-L_NAMES = ("thinking", "hungry", "eating")
 MIN_CELLS = 6  # a mark must fill this many pixels of the quarter-size picture
 
 

@@ -12,6 +12,7 @@ FORK_ENTRIES = range(248, 256)
 # The text display's label colours, light grey, green and red, as the 6-bit
 # colour registers hold them (42 shows as AAh).
 STATE_RGB = ((168, 168, 168), (0, 168, 0), (168, 0, 0))
+STATE_NAMES = ("thinking", "hungry", "eating")
 LOOKALIKE = 40  # colours nearer than this to a state colour could be read as it
 CELL = 4  # a quarter of the size: one shown pixel for every 4 x 4
 CELL_FULL = 12  # of the 16 pixels in a cell, enough of the mark's colour to read it
@@ -75,7 +76,7 @@ class Scene:
         state's colour without being that state's own mark."""
         used = [("mesa.pcx", None, set(self.table.pixels))]
         for (phil, state), px in self.values.items():
-            used.append((f"philosopher {phil} {('thinking', 'hungry', 'eating')[state]}", state, set(px.values())))
+            used.append((f"philosopher {phil} {STATE_NAMES[state]}", state, set(px.values())))
         found = set()
         for where, own, values in used:
             for v in values:
