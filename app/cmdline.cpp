@@ -9,7 +9,7 @@ LabelPos labelpos[5] = {};
 static const LabelPos TEXT_LABELS[5] = {{33, 4}, {53, 10}, {43, 19}, {23, 19}, {13, 10}};
 
 static const char *const HELP[] = {
-    "\nTOVRA: la cena de los filosofos sobre un nucleo multitarea propio, programa de ensenanza.",
+    "\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.",
     BUILD_HELP_LINE2,
     "utilizando y resolviendo el problema de la cena de los filosofos.",
     "USO: TOVRA [-h|-t]",

@@ -13,12 +13,13 @@ sys.path.insert(0, HERE)
 
 from art import layout as L  # noqa: E402
 from art.palette import INDEX  # noqa: E402
-import compose_scene  # noqa: E402
 import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
+from scene_model import STATE_NAMES as L_NAMES, Scene, components  # noqa: E402
 
+NAMES = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.BANNERS)
 PLATE_COLOURS = {INDEX[n] for n in ("plate_hi", "plate", "plate_lo")}
-FORK_COLOURS = {INDEX[n] for n in ("napkin", "napkin_lo", "metal", "metal_hi")}
+MIN_CELLS = 6  # a mark must fill this many pixels of the quarter-size picture
 
 
 class Checker:
@@ -49,6 +50,7 @@ def check_geometry(c, pics):
         c.expect(p.width >= 3 * w and p.height >= h, f"{name}: {p.width}x{p.height} cannot hold 3 frames {w}x{h}")
     for name in L.BANNERS:
         c.expect(pics[name].height >= 10, f"{name}: fewer than ten rows")
+    return not c.faults
 
 
 def check_palette(c, pics):
@@ -77,78 +79,107 @@ def check_frames(c, pics):
         c.expect(len(set(frames)) == 3, f"{name}: two states look the same")
 
 
-def components(pixels, colours):
-    """Groups of touching table pixels of the given colours."""
-    todo = {(x, y) for y in range(L.VISIBLE_H) for x in range(L.SCREEN_W) if pixels[y * 320 + x] in colours}
-    groups = []
-    while todo:
-        stack = [todo.pop()]
-        group = set(stack)
-        while stack:
-            x, y = stack.pop()
-            for n in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
-                if n in todo:
-                    todo.remove(n)
-                    group.add(n)
-                    stack.append(n)
-        if len(group) >= 8:
-            groups.append(group)
-    return groups
+def check_fork_colours(c, scene):
+    """Entries 248-255 are forks: five of them on the table, none anywhere else."""
+    c.expect(not scene.hidden_forks, f"mesa.pcx: fork pixels under the banner rows, first at {scene.hidden_forks[:1]}")
+    c.expect(len(scene.forks) == 5, f"mesa.pcx: {len(scene.forks)} forks in the fork colours, not 5")
+    for name, where in scene.fork_colour_elsewhere.items():
+        c.expect(False, f"{name}: uses a fork colour (entries 248-255), first at {where}")
 
 
-def sprite_covers(pics, phil, state, group):
-    _, name, x, y, w, h = next(s for s in L.SPRITES if s[0] == phil)
-    p = pics[name]
-    return {(gx, gy) for gx, gy in group
-            if x <= gx < x + w and y <= gy < y + h and p.at(state * w + gx - x, gy - y)}
-
-
-def plate_owners(c, pics, plates):
-    """Each plate must get food from exactly one philosopher's eating frame, and
-    no other frame may cover it."""
-    owner = {}
-    for i, g in enumerate(plates):
+def check_fork_touches(c, scene):
+    """Only eaters touch forks, each his own two and never more than half of one.
+    Returns the forks numbered as the protocol numbers them, or None."""
+    touchers = []
+    for fork in scene.forks:
+        who = set()
         for phil in range(5):
             for state in range(3):
-                covered = sprite_covers(pics, phil, state, g)
-                if covered and state == L.EATING and len(covered) <= 0.7 * len(g):
-                    c.expect(i not in owner, f"plate {i} gets food from two philosophers")
-                    owner[i] = phil
+                covered = len(fork & scene.opaque[phil, state])
+                if not covered:
+                    continue
+                if state != L.EATING:
+                    c.expect(False, f"philosopher {phil} {L_NAMES[state]} covers fork at {scene.where(fork)}")
+                    continue
+                who.add(phil)
+                c.expect(2 * covered <= len(fork),
+                         f"philosopher {phil} eating covers {covered} of the {len(fork)} pixels of the fork"
+                         f" at {scene.where(fork)}, more than half")
+        touchers.append(who)
+    for phil in range(5):
+        n = sum(phil in who for who in touchers)
+        c.expect(n == 2, f"philosopher {phil} eating touches {n} fork{'' if n == 1 else 's'}, not 2")
+    numbered = {}
+    for fork, who in zip(scene.forks, touchers):
+        k = next((k for k in range(5) if who == {k, (k + 1) % 5}), None)
+        if c.expect(k is not None and k not in numbered,
+                    f"the fork at {scene.where(fork)} is touched by eaters {sorted(who)}, not by its two neighbours"):
+            numbered[k] = fork
+    return [numbered[k] for k in range(5)] if len(numbered) == 5 else None
+
+
+def check_plates(c, pics, scene):
+    """Each plate gets food from its owner's eating frame alone, its rim left in view."""
+    plates = [g for g in components(pics["mesa.pcx"], PLATE_COLOURS, L.VISIBLE_H) if len(g) >= 8]
+    if not c.expect(len(plates) == 5, f"{len(plates)} plates on the table, not 5"):
+        return
+    owners = []
+    for g in plates:
+        for phil in range(5):
+            for state in range(3):
+                covered = len(g & scene.opaque[phil, state])
+                if covered and state == L.EATING and covered <= 0.7 * len(g):
+                    owners.append(phil)
                 elif covered:
-                    c.expect(False, f"philosopher {phil} in state {state} covers plate {i} ({len(covered)} pixels)")
-    c.expect(sorted(owner.values()) == list(range(5)), f"plates have owners {sorted(owner.values())}")
-    return owner
+                    c.expect(False, f"philosopher {phil} {L_NAMES[state]} covers the plate at {scene.where(g)}")
+    c.expect(sorted(owners) == list(range(5)), f"plates get food from philosophers {sorted(owners)}")
 
 
-def centre(group):
-    return (sum(x for x, _ in group) / len(group), sum(y for _, y in group) / len(group))
+def check_state_colours(c, scene):
+    """A state's colour shows in that state's frames only, as one mark beside
+    the philosopher's own head; nothing else comes near those colours."""
+    for where, state, rgb in scene.lookalikes:
+        c.expect(False, f"{where} uses {rgb}, too near the colour of {L_NAMES[state]}")
+    for phil in range(5):
+        hx, hy = L.HEADS[phil]
+        for state in range(3):
+            c.expect(hy * 320 + hx in scene.opaque[phil, state],
+                     f"philosopher {phil} {L_NAMES[state]} has no head at {L.HEADS[phil]}")
+            mark = scene.marks[phil, state]
+            if not c.expect(mark, f"philosopher {phil} {L_NAMES[state]} shows no {L_NAMES[state]} colour"):
+                continue
+            nearest = scene.nearest_head(mark)
+            c.expect(nearest == phil, f"philosopher {phil}'s {L_NAMES[state]} mark is nearer philosopher"
+                                      f" {nearest}'s head than his own")
 
 
-def check_table(c, pics):
-    table = pics["mesa.pcx"].pixels
-    plates = components(table, PLATE_COLOURS)
-    forks = components(table, FORK_COLOURS)
-    if not (c.expect(len(plates) == 5, f"{len(plates)} plates on the table, not 5")
-            & c.expect(len(forks) == 5, f"{len(forks)} forks on the table, not 5")):
-        return
-    for i, g in enumerate(forks):
+def check_scenes(c, scene, forks):
+    """Every scene the protocol can show: each fork mostly in view, each eater's
+    hands seen on his two forks, each mark readable at a quarter of the size.
+    A fault is told once, with the first state vector that shows it."""
+    seen = {}
+
+    def expect(ok, key, states, what):
+        if not ok:
+            first = seen.setdefault(key, ["".join(map(str, states)), what, 0])
+            first[2] += 1
+
+    for states in scene.valid_states():
+        top = scene.compose(states)
+        for k, fork in enumerate(forks):
+            shown = sum(1 for p in fork if top.get(p) is None)
+            expect(2 * shown >= len(fork), ("fork", k), states, f"fork {k} has {shown} of {len(fork)} pixels in view")
+        for phil in (p for p in range(5) if states[p] == L.EATING):
+            for k in ((phil - 1) % 5, phil):
+                expect(any(top.get(p) == phil for p in forks[k]), ("hand", phil, k), states,
+                       f"philosopher {phil}'s hand is not seen on fork {k}")
         for phil in range(5):
-            for state in range(3):
-                c.expect(not sprite_covers(pics, phil, state, g), f"philosopher {phil} in state {state} covers fork {i}")
-    owner = plate_owners(c, pics, plates)
-    if len(owner) != 5:
-        return
-    by_owner = {phil: centre(plates[i]) for i, phil in owner.items()}
-    used = set()
-    for k in range(5):
-        (ax, ay), (bx, by) = by_owner[k], by_owner[(k + 1) % 5]
-        mx, my = (ax + bx) / 2, (ay + by) / 2
-        dist = [((centre(g)[0] - mx) ** 2 + (centre(g)[1] - my) ** 2) ** 0.5 for g in forks]
-        best = min(range(5), key=dist.__getitem__)
-        span = ((ax - bx) ** 2 + (ay - by) ** 2) ** 0.5
-        c.expect(dist[best] < 0.5 * span, f"no fork between the plates of {k} and {(k + 1) % 5}")
-        used.add(best)
-    c.expect(len(used) == 5, "one fork serves two pairs of neighbours while another serves none")
+            cells = scene.readable_cells(phil, states, top)
+            expect(cells >= MIN_CELLS, ("mark", phil, states[phil]), states,
+                   f"philosopher {phil}'s {L_NAMES[states[phil]]} mark fills {cells} cells at a quarter"
+                   f" of the size, fewer than {MIN_CELLS}")
+    for tag, what, n in seen.values():
+        c.expect(False, f"states {tag}: {what}" + (f" (and in {n - 1} more state vectors)" if n > 1 else ""))
 
 
 def check_banners(c, pics):
@@ -162,18 +193,33 @@ def check_banners(c, pics):
         c.expect(shown >= 0.8 * 10 * p.width, f"{name}: the ten visible rows are mostly transparent")
 
 
+def content_faults(pics):
+    """Everything the pictures must be, given decoded pictures by file name."""
+    c = Checker()
+    if not check_geometry(c, pics):
+        return c.faults
+    check_palette(c, pics)
+    check_frames(c, pics)
+    check_banners(c, pics)
+    scene = Scene(pics)
+    check_fork_colours(c, scene)
+    check_plates(c, pics, scene)
+    check_state_colours(c, scene)
+    forks = check_fork_touches(c, scene) if len(scene.forks) == 5 else None
+    if forks:
+        check_scenes(c, scene, forks)
+    return c.faults
+
+
 def check_reproducible(c, picdir):
     for name, data in make_pictures.encoded().items():
         with open(os.path.join(picdir, name), "rb") as f:
             c.expect(f.read() == data, f"{name}: differs from what make_pictures.py builds")
 
 
-def main(argv):
-    picdir = argv[1] if len(argv) > 1 else HERE
-    c = Checker()
+def load(picdir, c):
     pics = {}
-    names = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.BANNERS)
-    for name in names:
+    for name in NAMES:
         with open(os.path.join(picdir, name), "rb") as f:
             raw = f.read()
         try:
@@ -182,13 +228,19 @@ def main(argv):
             c.expect(False, f"{name}: {e}")
             continue
         check_format(c, name, raw, pics[name])
-    if len(pics) == len(names):
-        for step in (check_geometry, check_palette, check_frames, check_table, check_banners):
-            step(c, pics)
+    return pics
+
+
+def main(argv):
+    picdir = argv[1] if len(argv) > 1 else HERE
+    c = Checker()
+    pics = load(picdir, c)
+    if len(pics) == len(NAMES):
+        c.faults += content_faults(pics)
         check_reproducible(c, picdir)
     for fault in c.faults:
         print("FAULT:", fault)
-    print(f"{len(names)} pictures, {len(c.faults)} faults")
+    print(f"{len(NAMES)} pictures, {len(c.faults)} faults")
     return 1 if c.faults else 0
 
 

@@ -4,7 +4,8 @@ by the program's own rules: table copied whole, sprites in drawing order with 0
 transparent and clipped right and bottom, rows 0-188 flipped, the banner drawn
 straight to the screen at y = 190 on its way in from x = 320.
 
-usage: compose_scene.py [PICTURE_DIR [OUT_DIR]]   writes the three scene PNGs"""
+usage: compose_scene.py [PICTURE_DIR [OUT_DIR]]   writes the three scene PNGs,
+and the eating one again at a quarter of its size (shown enlarged)"""
 
 import os
 import sys
@@ -27,6 +28,7 @@ SCENES = {
     "scene-hungry.png": ((1, 1, 1, 1, 1), "bsemaf.pcx", 8),
     "scene-eating.png": ((2, 1, 2, 1, 1), "bbuzon.pcx", -40),
 }
+QUARTER = ("scene-eating.png", "scene-eating-quarter.png")
 
 
 def blit_sprite(back, x, y, sx0, sy0, sx1, sy1, pic):
@@ -98,6 +100,11 @@ def main(argv):
         img = to_image(compose(pics, states, banner, bx), pics["mesa.pcx"].palette)
         img.save(os.path.join(outdir, name), optimize=False)
         print(name)
+        if name == QUARTER[0]:
+            # Each pixel the mean of 4 x 4, as a terminal of 80 x 25 cells shows about as much.
+            small = img.convert("RGB").resize((W // 4, H // 4), Image.BOX)
+            small.resize((W, H), Image.NEAREST).save(os.path.join(outdir, QUARTER[1]), optimize=False)
+            print(QUARTER[1])
     return 0
 
 

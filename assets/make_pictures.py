@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Rebuilds the seven pictures from the drawings in art/. The same drawings give
-the same bytes: no time stamps, no randomness, no dithering.
+"""Rebuilds the seven pictures from the drawings in art/, written by Pillow's
+own PCX writer. The same drawings give the same bytes: no time stamps, no
+randomness, no dithering.
 
 usage: make_pictures.py [OUTPUT_DIR]   (default: this folder)"""
 
+import io
 import os
 import sys
 
@@ -15,7 +17,6 @@ from art.banner import banner_picture  # noqa: E402
 from art.figures import sheet  # noqa: E402
 from art.palette import palette_bytes  # noqa: E402
 from art.room import table_picture  # noqa: E402
-import pcxfile  # noqa: E402
 
 
 def pictures():
@@ -28,10 +29,21 @@ def pictures():
     return out
 
 
+def pcx_bytes(img, palette):
+    """Version 5, run-length encoded, 8 bits in one plane, the palette at the end.
+    The loader rounds odd sizes up, so every picture here is made even."""
+    if img.width % 2 or img.height % 2:
+        raise ValueError(f"{img.width}x{img.height}: width and height must be even")
+    img = img.copy()
+    img.putpalette(palette)
+    out = io.BytesIO()
+    img.save(out, format="PCX")
+    return out.getvalue()
+
+
 def encoded():
     pal = palette_bytes()
-    return {name: pcxfile.encode(img.width, img.height, img.tobytes(), pal)
-            for name, img in pictures().items()}
+    return {name: pcx_bytes(img, pal) for name, img in pictures().items()}
 
 
 def main(argv):

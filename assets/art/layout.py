@@ -1,5 +1,6 @@
 """Where everything sits on the 320x200 screen. The sprite boxes are fixed by
-the program; the rest is placed so that every plate and fork stays in view."""
+the program; the rest is placed so that every plate and fork stays in view and
+every philosopher can reach his two forks from inside his own box."""
 
 SCREEN_W, SCREEN_H = 320, 200
 VISIBLE_H = 189  # the banner owns rows 189 and below
@@ -26,22 +27,30 @@ TABLE_CX, TABLE_CY, TABLE_RX, TABLE_RY = 165, 120, 102, 30
 TABLE_EDGE = 6  # the visible thickness of the top below its front rim
 WALL_BOTTOM = 84
 
+# Head centres. 0, 4 and 1 sit behind the table facing us; 3 and 2 sit in
+# front of it with their backs to us, so their hands reach the near forks.
+HEADS = {0: (178, 64), 1: (262, 66), 2: (228, 140), 3: (84, 140), 4: (92, 68)}
+
 # Plate centres, one per philosopher; half-width and half-height of each.
 PLATES = {
-    0: (184, 99, 10, 4),
-    1: (238, 107, 10, 4),
-    2: (214, 136, 12, 5),
-    3: (108, 135, 12, 5),
-    4: (96, 108, 10, 4),
+    0: (181, 99, 10, 4),
+    1: (240, 106, 10, 4),
+    2: (202, 122, 12, 5),
+    3: (110, 122, 12, 5),
+    4: (96, 106, 10, 4),
 }
 
-# Fork k lies between philosophers k and (k + 1) mod 5: centre and direction.
+# Fork k lies between philosophers k and k + 1 (mod 5): it is k's right fork
+# and k + 1's left fork in the protocol. Each is given by its two ends, the
+# one philosopher k takes and the one k + 1 takes; the tines are at the end
+# named by the third field. Forks 2 and 4 bridge the gaps between boxes that
+# do not meet (x 125-156 and x 136-152), so they are long.
 FORKS = {
-    (0, 1): (213, 99, 1),
-    (1, 2): (240, 121, -1),
-    (2, 3): (160, 142, 1),
-    (3, 4): (90, 123, -1),
-    (4, 0): (142, 100, -1),
+    0: ((202, 100), (225, 104), 1),
+    1: ((254, 114), (240, 126), 0),
+    2: ((165, 145), (117, 143), 0),
+    3: ((67, 118), (89, 122), 1),
+    4: ((130, 101), (160, 98), 0),
 }
 
 
@@ -50,6 +59,12 @@ def box(phil):
         if p == phil:
             return x, y, w, h
     raise KeyError(phil)
+
+
+def forks_of(phil):
+    """The philosopher's left and right fork, and the end of each he takes."""
+    left, right = (phil - 1) % 5, phil
+    return ((left, FORKS[left][1]), (right, FORKS[right][0]))
 
 
 def sheet_size(w, h):

@@ -2,6 +2,8 @@
 so the 6-bit colour registers show exactly these colours."""
 
 # Order fixes the indices; append, never reorder, or every picture changes.
+# The three state marks take the text display's label colours (grey, green,
+# red): 168 is 42 in the 6-bit registers, which show it as AAh.
 COLOURS = [
     ("clear", (0, 0, 0)),  # transparent in sprites and banner
     ("black", (0, 0, 0)),  # black that must stay visible
@@ -22,7 +24,7 @@ COLOURS = [
     ("wood_dk", (88, 48, 24)),
     ("plate_hi", (252, 252, 248)),
     ("plate", (220, 220, 224)),
-    ("plate_lo", (156, 160, 176)),
+    ("plate_lo", (132, 148, 196)),
     ("metal_hi", (248, 248, 252)),
     ("metal", (188, 196, 208)),
     ("metal_dk", (84, 92, 112)),
@@ -85,9 +87,28 @@ COLOURS = [
     ("band_dark_hi", (56, 56, 72)),
     ("napkin", (168, 36, 40)),
     ("napkin_lo", (112, 20, 28)),
+    ("mark_thinking", (168, 168, 168)),
+    ("mark_hungry", (0, 168, 0)),
+    ("mark_eating", (168, 0, 0)),
+    ("teal_hi", (96, 196, 188)),
+    ("teal", (40, 132, 132)),
+    ("teal_lo", (20, 80, 88)),
+    ("brown_hi", (176, 120, 84)),
+    ("brown", (128, 80, 52)),
+    ("brown_lo", (84, 48, 32)),
+]
+
+# Entries 248-255 belong to the forks on the table and to nothing else.
+FORK_FIRST = 248
+FORK_COLOURS = [
+    ("fork_dk", (40, 44, 72)),
+    ("fork_lo", (100, 116, 164)),
+    ("fork", (164, 188, 236)),
+    ("fork_hi", (236, 244, 252)),
 ]
 
 INDEX = {name: i for i, (name, _) in enumerate(COLOURS)}
+INDEX.update({name: FORK_FIRST + i for i, (name, _) in enumerate(FORK_COLOURS)})
 
 
 def idx(name):
@@ -97,15 +118,16 @@ def idx(name):
 def palette_bytes():
     """768 bytes; entries past the named colours stay black and unused."""
     out = bytearray(768)
-    for i, (_, rgb) in enumerate(COLOURS):
+    for name, rgb in COLOURS + FORK_COLOURS:
+        i = INDEX[name]
         out[3 * i:3 * i + 3] = bytes(rgb)
     return bytes(out)
 
 
 def _check():
-    assert len(COLOURS) <= 256
-    assert len(INDEX) == len(COLOURS), "colour names must be unique"
-    for name, rgb in COLOURS:
+    assert len(COLOURS) <= FORK_FIRST and len(FORK_COLOURS) <= 256 - FORK_FIRST
+    assert len(INDEX) == len(COLOURS) + len(FORK_COLOURS), "colour names must be unique"
+    for name, rgb in COLOURS + FORK_COLOURS:
         assert all(c % 4 == 0 for c in rgb), name
 
 

@@ -4,7 +4,7 @@ from PIL import Image, ImageDraw
 
 from . import layout as L
 from .palette import idx
-from .shapes import fork, oval
+from .shapes import oval, table_fork
 
 
 def draw_wall(d):
@@ -85,17 +85,17 @@ def draw_plate(d, phil):
     oval(d, x, y, rx - 4, ry - 2, "plate")
 
 
-def draw_fork(d, key):
-    x, y, s = L.FORKS[key]
-    d.polygon([(x - 9, y), (x, y - 4), (x + 9, y), (x, y + 4)], fill=idx("napkin"), outline=idx("napkin_lo"))
-    fork(d, x - 6 * s, y + 1, 10 * s, -2, 14)
+def draw_fork(d, k):
+    a, b, tines = L.FORKS[k]
+    table_fork(d, *((b, a) if tines == 0 else (a, b)))
 
 
-# Chair backs behind the three far seats: head centre and half-width of the back.
-CHAIRS = ((184, 62, 18), (72, 70, 19), (284, 70, 19))
+# Chair backs behind the three far seats: philosopher and half-width of the back.
+CHAIRS = ((0, 18), (4, 19), (1, 19))
 
 
-def draw_chair_back(d, hx, hy, half):
+def draw_chair_back(d, phil, half):
+    hx, hy = L.HEADS[phil]
     for x in (hx - half, hx + half):
         d.rectangle((x - 1, hy - 4, x + 1, L.TABLE_CY), fill=idx("wood_lo"), outline=idx("ink"))
     d.rectangle((hx - half - 2, hy - 6, hx + half + 2, hy - 3), fill=idx("wood"), outline=idx("ink"))
@@ -114,14 +114,7 @@ def table_picture():
     draw_table(d)
     for phil in range(5):
         draw_plate(d, phil)
-    for key in L.FORKS:
-        draw_fork(d, key)
+    for k in L.FORKS:
+        draw_fork(d, k)
     return img
 
-
-def item_mask(draw_one):
-    """The screen pixels one plate or fork covers, found by drawing it alone."""
-    img = Image.new("P", (L.SCREEN_W, L.SCREEN_H), 0)
-    draw_one(ImageDraw.Draw(img))
-    px = img.load()
-    return {(x, y) for y in range(L.SCREEN_H) for x in range(L.SCREEN_W) if px[x, y]}

@@ -22,20 +22,23 @@ def limb(d, pts, width, fill):
             d.ellipse((x - r, y - r, x + r, y + r), fill=colour)
 
 
-def fork(d, x, y, ux, uy, length):
-    """A fork from its handle end (x, y) towards its tines along (ux, uy)."""
-    n = math.hypot(ux, uy)
-    ux, uy = ux / n, uy / n
+def table_fork(d, handle, tip):
+    """A fork lying on the table, from its handle end to the tips of its tines,
+    in the fork colours only; its shadow keeps it apart from the wood."""
+    (x0, y0), (x1, y1) = handle, tip
+    n = math.hypot(x1 - x0, y1 - y0)
+    ux, uy = (x1 - x0) / n, (y1 - y0) / n
     px, py = -uy, ux
-    neck = (x + ux * (length - 4), y + uy * (length - 4))
-    d.line([(round(x), round(y)), (round(neck[0]), round(neck[1]))], fill=idx("metal"), width=1)
-    for s in (-1.5, 1.5):
-        d.line([rnd(neck[0] - px * 0.5, neck[1] - py * 0.5), rnd(neck[0] + px * s, neck[1] + py * s)],
-               fill=idx("metal"))
-    for s in (-1.5, 0, 1.5):
-        a = (neck[0] + px * s, neck[1] + py * s)
-        b = (a[0] + ux * 4, a[1] + uy * 4)
-        d.line([rnd(*a), rnd(*b)], fill=idx("metal_hi"))
+    neck = (x1 - ux * 7, y1 - uy * 7)
+    for colour, dy in (("fork_dk", 1), ("fork", 0)):
+        d.line([rnd(x0, y0 + dy), rnd(neck[0], neck[1] + dy)], fill=idx(colour), width=2)
+        d.line([rnd(neck[0] - px * 2.5, neck[1] - py * 2.5 + dy), rnd(neck[0] + px * 2.5, neck[1] + py * 2.5 + dy)],
+               fill=idx(colour), width=1)
+        for s in (-2.5, 0, 2.5):
+            a = (neck[0] + px * s, neck[1] + py * s + dy)
+            b = (a[0] + ux * 6, a[1] + uy * 6)
+            d.line([rnd(*a), rnd(*b)], fill=idx(colour if dy else "fork_hi"))
+    d.line([rnd(x0 + ux, y0 + uy - 1), rnd(neck[0] - ux * 2, neck[1] - uy * 2 - 1)], fill=idx("fork_hi"))
 
 
 def rnd(x, y):

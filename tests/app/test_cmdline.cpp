@@ -28,8 +28,7 @@ Output run(const char *prog, const std::string &words) {
 }
 
 std::string help(const char *line2) {
-    return std::string("\nTOVRA: la cena de los filosofos sobre un nucleo multitarea propio, "
-                       "programa de ensenanza.\n") +
+    return std::string("\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.\n") +
            line2 +
            "\nutilizando y resolviendo el problema de la cena de los filosofos.\n"
            "USO: TOVRA [-h|-t]\n"
@@ -62,6 +61,19 @@ TEST(Help, TheTwoBuildsDifferOnlyInLineTwo) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(m.substr(0, a), s.substr(0, b));
     EXPECT_EQ(m.substr(a + 7), s.substr(b + 9));
+}
+
+// An 80-column terminal shows every line whole: none is wider than 79, so
+// none wraps even where the last column takes the cursor to the next line.
+TEST(Help, NoLineWrapsInAnEightyColumnTerminal) {
+    for (const char *prog : {BUZONES, SEMAFOROS}) {
+        std::string out = run(prog, "-h").out;
+        ASSERT_FALSE(out.empty()) << prog;
+        size_t start = 0;
+        for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_LE(end - start, 79u) << prog << ": " << out.substr(start, end - start);
+        EXPECT_EQ(start, out.size()) << "the help screen ends with a newline";
+    }
 }
 
 // Words that are not the help option run the demonstration, which prints

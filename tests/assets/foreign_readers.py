@@ -1,6 +1,7 @@
 """Files that readers we did not write accept: Pillow and ImageMagick must see
-the same pixels and colours as our own decoder, in the committed pictures and
-in a small picture full of the encoder's edge cases."""
+the same pixels and colours as our own decoder (which decodes as the program's
+loader does), in the committed pictures and in a small picture full of the
+run-length edge cases, written by the same Pillow writer as the pictures."""
 
 import os
 import shutil
@@ -13,6 +14,7 @@ sys.path.insert(0, sys.argv[1])
 
 from PIL import Image  # noqa: E402
 
+import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
 
 FAULTS = []
@@ -52,12 +54,13 @@ def edge_case_picture(tmp):
             bytes([0xBF, 0xC0] * (w // 2)),
             bytes([9] * w)]
     pal = bytes(v for i in range(256) for v in ((i * 4) % 256, 255 - i, i // 2))
-    data = pcxfile.encode(w, h, b"".join(rows), pal)
+    data = make_pictures.pcx_bytes(Image.frombytes("P", (w, h), b"".join(rows)), pal)
     path = os.path.join(tmp, "edges.pcx")
     with open(path, "wb") as f:
         f.write(data)
     pic = pcxfile.decode(data)
-    expect(pic.pixels == b"".join(rows), "our decoder does not give back what the encoder was given")
+    expect(pic.pixels == b"".join(rows), "our decoder does not give back what Pillow's writer was given")
+    expect(pic.palette == pal, "our decoder does not give back the palette Pillow's writer was given")
     return path, pic
 
 
