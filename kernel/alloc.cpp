@@ -4,6 +4,7 @@
 
 #include "kassert.h"
 #include "list.h"
+#include "sanitizer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ int32_t nodes_alive = 0;
 // two nodes a message, and the heap's own path costs more than the rest of
 // it. Nodes are made and released only with interrupts disabled, so no lock.
 // Left out under AddressSanitizer, which must see every release.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PC_ASAN
 constexpr int KEPT_PER_SIZE = 0;
 #else
 constexpr int KEPT_PER_SIZE = 64;
@@ -80,6 +81,10 @@ void kernel_release_kept() {
         }
         kept_count[c] = 0;
     }
+}
+
+int32_t kernel_kept_limit() {
+    return KEPT_PER_SIZE;
 }
 
 int32_t kernel_live_nodes() {

@@ -3,6 +3,7 @@
 #include "keymap.h"
 
 #include "../../machine.h"
+#include "../../sanitizer.h"
 
 #include <SDL.h>
 
@@ -10,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PC_ASAN
 // The leak checker of the sanitizer build: what SDL keeps until the process
 // ends (its per-thread error text, the session bus) is not ours to free.
 extern "C" const char *__lsan_default_suppressions() {
