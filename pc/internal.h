@@ -29,7 +29,6 @@ bool kbc_take(KeyEvent *ev);
 
 // VGA DAC.
 void dac_out(uint16_t port, uint8_t value);
-void video_bump();
 
 // BIOS at power-on.
 void bios_power_on();
