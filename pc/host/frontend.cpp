@@ -16,6 +16,7 @@
 
 #include "choose.h"
 #include "input.h"
+#include "keytable.h"
 #include "machine.h"
 #include "screens.h"
 #include "tty.h"
@@ -166,7 +167,7 @@ void *run(void *) {
                 // The device went away (a closed window): that ends the demonstration, as ESC.
                 close_current();
                 gone = true;
-                input_deliver({{false, 27, 0x01}});
+                input_deliver({{false, ESC_KEY.ch, ESC_KEY.scan}});
             }
             trace_scene(s && listened);
         }

@@ -55,7 +55,9 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, 20));
     std::string events = read_text(out);
     EXPECT_EQ(count(events, "key 27 1 1"), 2u) << events;
-    EXPECT_EQ(count(events, "key 0 88"), 0u) << "F12 reached the system:\n" << events;
+    EXPECT_EQ(count(events, "key 0 88") + count(events, "key 0 134"), 0u)
+        << "F12 reached the system:\n"
+        << events;
     probe.close_input();
     EXPECT_EQ(probe.wait(20), 0) << read_text(out);
 }

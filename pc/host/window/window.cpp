@@ -260,8 +260,8 @@ bool Window::refresh() {
     flush_pending();
     // A window closed at once waits for a system that listens to the keyboard.
     if (close_wanted && pc_keyboard_hooked()) {
-        pc_key_event(27, 0x01, true);
-        pc_key_event(27, 0x01, false);
+        pc_key_event(ESC_KEY.ch, ESC_KEY.scan, true);
+        pc_key_event(ESC_KEY.ch, ESC_KEY.scan, false);
         close_wanted = false;
     }
     if (changed()) present();
