@@ -62,4 +62,42 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     EXPECT_EQ(probe.wait(20), 0) << read_text(out);
 }
 
+// The window draws what one look's snapshot holds, and records as shown only
+// that: a change written into the frame in the middle of a present stays off
+// the window until the next look, which then draws it, though its rows lie
+// far from the ones that started the present.
+TEST(WindowX11, FrameWrittenDuringAPresentIsDrawnOnTheNextLook) {
+    ASSERT_TRUE(have_programs({"Xvfb", "import"}))
+        << "Xvfb and ImageMagick are needed (scripts/setup.sh installs them)";
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    std::string dir = make_temp_dir(), out = dir + "/probe.out";
+    Child probe({WINDOW_PROBE}, {"DISPLAY=" + x.display()}, dir, out);
+    std::string id = find_window(x, probe.id(), 20);
+    ASSERT_FALSE(id.empty()) << read_text(out);
+
+    uint8_t frame[64000], dac[768], rgb[768];
+    test_picture(frame, dac);
+    dac_to_rgb(dac, 0xFF, rgb);
+    std::string shot = dir + "/shot.png";
+    ASSERT_TRUE(wait_until([&] { return window_mismatches(x, id, shot, frame, rgb) == 0; }, 20))
+        << "the picture never showed: " << shot;
+
+    probe.write_line("midwrite");
+    ASSERT_TRUE(wait_until(
+        [&] { return count(read_text(out), "written during the present") == 1; }, 20))
+        << read_text(out);
+    paint_rows(frame, BEFORE_LOOK);
+    int bad = -1;
+    wait_until([&] { return (bad = window_mismatches(x, id, shot, frame, rgb)) == 0; }, 20);
+    EXPECT_EQ(bad, 0) << "the present did not show its own snapshot: " << shot;
+
+    probe.write_line("look");
+    paint_rows(frame, DURING_PRESENT);
+    wait_until([&] { return (bad = window_mismatches(x, id, shot, frame, rgb)) == 0; }, 20);
+    EXPECT_EQ(bad, 0) << "the rows written during the present were never drawn: " << shot;
+    probe.close_input();
+    EXPECT_EQ(probe.wait(20), 0) << read_text(out);
+}
+
 } // namespace

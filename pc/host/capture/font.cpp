@@ -106,7 +106,7 @@ bool font_load(const char *path, Font &font, std::string &why) {
     for (int code = 0; code < 256; code++) {
         auto it = table.find(cp437_glyph(uint8_t(code)));
         size_t g = it != table.end() ? it->second : size_t(code);
-        memcpy(font.glyph[code], &d[psf.offset + g * psf.size], 16);
+        memcpy(font.glyph[code], &d[psf.offset + g * psf.size], FONT_H);
     }
     return true;
 }
