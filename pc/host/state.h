@@ -3,21 +3,20 @@
 // calls fe_start, fe_wake and (at exit) fe_stop; signal handlers on the CPU
 // thread call fe_restore at any moment.
 //
-// | what                  | written by                | read by                     | kept in step by          |
-// |-----------------------|---------------------------|-----------------------------|--------------------------|
-// | settings              | fe_start, before the      | the thread; fe_wake,        | thread creation, which   |
-// |                       | thread exists             | fe_stop                     | follows every write      |
-// | look                  | the front-end thread      | the front-end thread        | one thread               |
-// | each screen's fields  | the front-end thread      | the front-end thread        | one thread               |
-// | shared.running        | fe_start                  | fe_start, fe_stop           | atomic                   |
-// | shared.quit           | fe_stop                   | the thread, at each look    | atomic, and a byte down  |
-// |                       |                           |                             | the wake pipe            |
-// | shared.finished       | the thread, once its      | fe_stop                     | atomic, stored after the |
-// |                       | screen is closed          |                             | screen is given back     |
-// | shared.current        | the thread                | the thread; fe_restore      | atomic; screens are      |
-// |                       |                           | (signal handler)            | never freed              |
-// | the terminal's hold   | tty_hold, on the thread   | tty_give_back: the thread,  | atomic flag, set once    |
-// | (tty.cpp)             |                           | fe_stop, fe_restore         | the record is complete   |
+// what             written by               read by                    kept in step by
+// settings         fe_start, before the     the thread; fe_wake,       the thread is created
+//                  thread exists            fe_stop                    after every write
+// look             the front-end thread     the front-end thread       one thread
+// screens' fields  the front-end thread     the front-end thread       one thread
+// shared.running   fe_start                 fe_start, fe_stop          atomic
+// shared.quit      fe_stop                  the thread, at each look   atomic; a byte down the
+//                                                                      wake pipe wakes it
+// shared.finished  the thread, once its     fe_stop                    atomic; fe_stop then
+//                  screen is given back                                joins the thread
+// shared.current   the thread               the thread; fe_restore     atomic; screens are
+//                                           (signal handler)           never freed
+// the tty hold     tty_hold, on the thread  tty_give_back: the thread, atomic flag, set once
+// (tty.cpp)                                 fe_stop, fe_restore        the record is complete
 #pragma once
 
 #include <atomic>
