@@ -27,6 +27,8 @@ constexpr PcKey grey(uint8_t make) { return {make, true}; }
 // 102nd key's. Ctrl gives the BIOS's control characters where it has one
 // (letters, \ ] 6 - and [, which is ESC as on any PC); other typing keys
 // store 0 with their scan code.
+// One key a line, whatever the formatter would pack.
+// clang-format off
 const Entry TABLE[] = {
     {key(0x02), TYPING, 0x02, '1', '!', 0},
     {key(0x03), TYPING, 0x03, '2', '@', 0},
@@ -120,6 +122,7 @@ const Entry TABLE[] = {
     {key(0x57), FUNCTION, 0x85, 0, 0, 0}, // F11: the BIOS stores its extended code
     {key(0x58), FUNCTION, 0x86, 0, 0, 0}, // F12
 };
+// clang-format on
 
 const Entry *find(PcKey key) {
     for (const Entry &e : TABLE)
