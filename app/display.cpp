@@ -10,7 +10,7 @@ PcxImage banner_pic;
 
 // Back to front: a later sprite covers an earlier one.
 const Sprite SPRITES[PHILOSOPHERS] = {
-    {0, 153, 45, 63, 141}, {4, 43, 44, 93, 154}, {1, 205, 42, 115, 158},
+    {0, 153, 45, 63, 141}, {4, 43, 44, 93, 154},   {1, 205, 42, 115, 158},
     {3, 0, 38, 125, 162},  {2, 157, 35, 142, 165},
 };
 

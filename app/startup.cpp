@@ -34,7 +34,8 @@ void run_demo() {
     seed_random();
     kbd_install();
     kernel_run(1);
-    for (int16_t i = 0; i < PHILOSOPHERS; i++) task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+    for (int16_t i = 0; i < PHILOSOPHERS; i++)
+        task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
     main_loop();
     kernel_run(0); // the philosophers stay frozen where they are
     kbd_remove();

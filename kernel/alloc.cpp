@@ -83,13 +83,9 @@ void kernel_release_kept() {
     }
 }
 
-int32_t kernel_kept_limit() {
-    return KEPT_PER_SIZE;
-}
+int32_t kernel_kept_limit() { return KEPT_PER_SIZE; }
 
-int32_t kernel_live_nodes() {
-    return nodes_alive;
-}
+int32_t kernel_live_nodes() { return nodes_alive; }
 
 void *Node::operator new(std::size_t size, const std::nothrow_t &) noexcept {
     if (!kalloc_permitted()) return nullptr;

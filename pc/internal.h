@@ -52,8 +52,6 @@ bool stack_bounds(const void *addr, const void **bottom, size_t *size);
 pick_t fiber_pick(pick_t pick, void **fake_stack);
 void fiber_arrived(void *fake_stack);
 #else
-inline pick_t fiber_pick(pick_t pick, void **) {
-    return pick;
-}
+inline pick_t fiber_pick(pick_t pick, void **) { return pick; }
 inline void fiber_arrived(void *) {}
 #endif

@@ -29,15 +29,9 @@ void dac_out(uint16_t port, uint8_t value) {
     }
 }
 
-void pc_dac_read(uint8_t out[DAC_BYTES]) {
-    std::memcpy(out, dac, sizeof dac);
-}
-uint8_t pc_dac_mask() {
-    return dac_mask;
-}
-uint8_t pc_video_mode() {
-    return mode.load(std::memory_order_acquire);
-}
+void pc_dac_read(uint8_t out[DAC_BYTES]) { std::memcpy(out, dac, sizeof dac); }
+uint8_t pc_dac_mask() { return dac_mask; }
+uint8_t pc_video_mode() { return mode.load(std::memory_order_acquire); }
 
 namespace {
 std::atomic<uint8_t> shown_mode{MODE_TEXT};
@@ -53,9 +47,7 @@ void wait_until_shown(uint8_t m) {
 }
 } // namespace
 
-void pc_mode_shown(uint8_t m) {
-    shown_mode.store(m, std::memory_order_release);
-}
+void pc_mode_shown(uint8_t m) { shown_mode.store(m, std::memory_order_release); }
 
 void bios_setmode(uint8_t m) {
     if (m == MODE_TEXT) {

@@ -15,9 +15,7 @@ struct Rgb {
     bool operator!=(const Rgb &o) const { return !(*this == o); }
 };
 
-uint8_t widen(uint8_t v) {
-    return uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-}
+uint8_t widen(uint8_t v) { return uint8_t(((v & 63) << 2) | ((v & 63) >> 4)); }
 
 Rgb colour(const uint8_t *frame, const uint8_t dac[DAC_BYTES], uint8_t mask, int x, int y) {
     const uint8_t *c = dac + (frame[y * W + x] & mask) * 3;

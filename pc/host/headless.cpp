@@ -26,6 +26,4 @@ class Headless : public Screen {
 
 } // namespace
 
-Screen *make_headless() {
-    return new Headless;
-}
+Screen *make_headless() { return new Headless; }

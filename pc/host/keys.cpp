@@ -23,9 +23,7 @@ void push(std::vector<HostKey> &out, PcKey k, unsigned mods = 0) {
     out.push_back({k.make == KEY_F12.make && !k.grey, b.ch, b.scan});
 }
 
-constexpr PcKey function_key(int n) {
-    return {uint8_t(n <= 10 ? 0x3A + n : 0x57 + n - 11), false};
-}
+constexpr PcKey function_key(int n) { return {uint8_t(n <= 10 ? 0x3A + n : 0x57 + n - 11), false}; }
 
 // ESC [ n ~ : the vt220 numbering, gaps included.
 bool tilde_key(int n, PcKey *k) {
@@ -47,9 +45,17 @@ bool final_key(uint8_t f, PcKey *k, unsigned *mods) {
     static constexpr struct {
         uint8_t final;
         PcKey key;
-    } FINALS[] = {{'A', UP},   {'B', DOWN}, {'C', RIGHT}, {'D', LEFT}, {'H', HOME}, {'F', END},
-                  {'P', function_key(1)}, {'Q', function_key(2)}, {'R', function_key(3)},
-                  {'S', function_key(4)}, {'Z', TAB}};
+    } FINALS[] = {{'A', UP},
+                  {'B', DOWN},
+                  {'C', RIGHT},
+                  {'D', LEFT},
+                  {'H', HOME},
+                  {'F', END},
+                  {'P', function_key(1)},
+                  {'Q', function_key(2)},
+                  {'R', function_key(3)},
+                  {'S', function_key(4)},
+                  {'Z', TAB}};
     for (const auto &e : FINALS) {
         if (e.final != f) continue;
         *k = e.key;
@@ -141,13 +147,22 @@ void KeyParser::feed_plain(uint8_t b, std::vector<HostKey> &out) {
         return;
     }
     switch (b) {
-    case ESC: seq_.push_back(b); return;
+    case ESC:
+        seq_.push_back(b);
+        return;
     case '\r':
-    case '\n': push(out, ENTER); return;
-    case '\t': push(out, TAB); return;
+    case '\n':
+        push(out, ENTER);
+        return;
+    case '\t':
+        push(out, TAB);
+        return;
     case 0x7F:
-    case 0x08: push(out, BACKSPACE); return;
-    default: break;
+    case 0x08:
+        push(out, BACKSPACE);
+        return;
+    default:
+        break;
     }
     // A control byte is Ctrl with the key of its character + 40h: NUL is
     // Ctrl-@ (the 2 key), 1Ch-1Fh are Ctrl with \ ] ^ _.
@@ -164,7 +179,8 @@ void KeyParser::feed_utf8(uint8_t b, std::vector<HostKey> &out) {
     char32_t cp;
     uint8_t code;
     switch (utf8_.feed(b, &cp)) {
-    case Utf8Decoder::MORE: return;
+    case Utf8Decoder::MORE:
+        return;
     case Utf8Decoder::BAD:
         // A stray byte types nothing; one that broke a sequence off is read again.
         if (begun) feed_plain(b, out);

@@ -139,11 +139,16 @@ uint8_t character(const Entry &e, unsigned mods) {
         if (mods & MOD_CTRL) return uint8_t(e.ctrl);
         if (e.kind == LETTER && (mods & MOD_CAPS)) shift = !shift;
         return uint8_t(shift ? e.shift : e.plain);
-    case PAD_OP: return mods & (MOD_CTRL | MOD_ALT) ? 0 : uint8_t(e.plain);
-    case CONTROL: return uint8_t(shift ? e.shift : e.plain);
-    case KEYPAD: return mods & MOD_NUM ? uint8_t(e.plain) : 0;
-    case GREY: return 0xE0;
-    case FUNCTION: return 0;
+    case PAD_OP:
+        return mods & (MOD_CTRL | MOD_ALT) ? 0 : uint8_t(e.plain);
+    case CONTROL:
+        return uint8_t(shift ? e.shift : e.plain);
+    case KEYPAD:
+        return mods & MOD_NUM ? uint8_t(e.plain) : 0;
+    case GREY:
+        return 0xE0;
+    case FUNCTION:
+        return 0;
     }
     return 0;
 }

@@ -29,10 +29,14 @@ const char *graphic_note() {
 
 Screen *make(ScreenKind k) {
     switch (k) {
-    case ScreenKind::TERMINAL_TEXT: return make_terminal_text();
-    case ScreenKind::TERMINAL_GRAPHIC: return make_terminal_graphic(graphic_note());
-    case ScreenKind::WINDOW: return make_window();
-    case ScreenKind::HEADLESS: return make_headless();
+    case ScreenKind::TERMINAL_TEXT:
+        return make_terminal_text();
+    case ScreenKind::TERMINAL_GRAPHIC:
+        return make_terminal_graphic(graphic_note());
+    case ScreenKind::WINDOW:
+        return make_window();
+    case ScreenKind::HEADLESS:
+        return make_headless();
     }
     return nullptr;
 }

@@ -37,18 +37,18 @@ struct FrontSettings {
 };
 
 struct FrontLook {
-    Screen *screens[SCREEN_KINDS] = {};          // made at first use, never freed
-    ScreenKind kind = ScreenKind::HEADLESS;      // of the screen in shared.current
-    uint8_t mode = MODE_TEXT;                    // the mode that screen was opened for
-    bool system_shows = false;                   // the system has changed the screen
-    bool window_failed = false;                  // a window was tried and did not open
-    bool late_stop = false;                      // fe_stop registered after a window's libraries
-    bool scene_traced = false;                   // TOVRA_TRACE_TIMES has printed its line
-    int64_t mode_shown_ms = 0;                   // when a screen last opened, host_now_ms
-    int64_t open_ns = 0;                         // time spent opening screens
-    int input_fd = -1;                           // whose keys the current screen reads, or -1
-    int64_t last_input_ms = 0;                   // when the last input byte came
-    VideoSnapshot video;                         // this look's, shared by screen and captures
+    Screen *screens[SCREEN_KINDS] = {};     // made at first use, never freed
+    ScreenKind kind = ScreenKind::HEADLESS; // of the screen in shared.current
+    uint8_t mode = MODE_TEXT;               // the mode that screen was opened for
+    bool system_shows = false;              // the system has changed the screen
+    bool window_failed = false;             // a window was tried and did not open
+    bool late_stop = false;                 // fe_stop registered after a window's libraries
+    bool scene_traced = false;              // TOVRA_TRACE_TIMES has printed its line
+    int64_t mode_shown_ms = 0;              // when a screen last opened, host_now_ms
+    int64_t open_ns = 0;                    // time spent opening screens
+    int input_fd = -1;                      // whose keys the current screen reads, or -1
+    int64_t last_input_ms = 0;              // when the last input byte came
+    VideoSnapshot video;                    // this look's, shared by screen and captures
 };
 
 struct FrontShared {

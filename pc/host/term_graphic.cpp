@@ -65,8 +65,8 @@ void TerminalGraphic::draw(const VideoSnapshot &video) {
     memcpy(shown_.dac, video.dac, DAC_BYTES);
     shown_.mask = video.mask;
     int picture_rows = rows_ > 1 ? rows_ - 1 : 1;
-    std::string out = halfblock_render(shown_.frame, shown_.dac, shown_.mask,
-                                       halfblock_fit(cols_, picture_rows));
+    std::string out =
+        halfblock_render(shown_.frame, shown_.dac, shown_.mask, halfblock_fit(cols_, picture_rows));
     out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + why_.substr(0, size_t(cols_));
     write_all(out);
 }
@@ -90,6 +90,4 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
 
 } // namespace
 
-Screen *make_terminal_graphic(const char *why) {
-    return new TerminalGraphic(why);
-}
+Screen *make_terminal_graphic(const char *why) { return new TerminalGraphic(why); }

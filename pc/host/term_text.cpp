@@ -152,6 +152,4 @@ void TerminalText::refresh(const VideoSnapshot &video) {
 
 } // namespace
 
-Screen *make_terminal_text() {
-    return new TerminalText;
-}
+Screen *make_terminal_text() { return new TerminalText; }

@@ -29,10 +29,14 @@ Utf8Decoder::Step Utf8Decoder::feed(uint8_t b, char32_t *cp) {
     if (left_ == 0) {
         low_ = 0x80, high_ = 0xBF;
         if (b < 0x80) return *cp = b, DONE;
-        if (b >= 0xC2 && b <= 0xDF) cp_ = b & 0x1F, left_ = 1;
-        else if (b >= 0xE0 && b <= 0xEF) cp_ = b & 0x0F, left_ = 2;
-        else if (b >= 0xF0 && b <= 0xF4) cp_ = b & 0x07, left_ = 3;
-        else return BAD;
+        if (b >= 0xC2 && b <= 0xDF)
+            cp_ = b & 0x1F, left_ = 1;
+        else if (b >= 0xE0 && b <= 0xEF)
+            cp_ = b & 0x0F, left_ = 2;
+        else if (b >= 0xF0 && b <= 0xF4)
+            cp_ = b & 0x07, left_ = 3;
+        else
+            return BAD;
         if (b == 0xE0) low_ = 0xA0;
         if (b == 0xED) high_ = 0x9F;
         if (b == 0xF0) low_ = 0x90;

@@ -21,7 +21,7 @@ class Utf8Decoder {
 
   private:
     char32_t cp_ = 0;
-    int left_ = 0;                  // continuation bytes still to come
+    int left_ = 0;                     // continuation bytes still to come
     uint8_t low_ = 0x80, high_ = 0xBF; // the range the next one must fall in
 };
 

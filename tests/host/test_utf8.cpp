@@ -43,12 +43,17 @@ TEST(Utf8, OnlyWellFormedSequencesDecode) {
         {"every length", "\xc3\xb1\xe2\x96\x88\xf0\x9f\x98\x80", "U+241 U+9608 U+128512 "},
         {"the ends of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf4\x8f\xbf\xbf",
          "U+128 U+2047 U+2048 U+65535 U+1114111 "},
-        {"stray continuation", "\x80" "a", "? U+97 "},
+        {"stray continuation",
+         "\x80"
+         "a",
+         "? U+97 "},
         {"lead bytes that begin nothing", "\xc0\xc1\xf5\xff", "? ? ? ? "},
         {"overlong two and three bytes", "\xc1\xbf\xe0\x9f\xbf", "? ? ? ? ? "},
         {"surrogate", "\xed\xa0\x80", "? ? ? "},
         {"past U+10FFFF", "\xf4\x90\x80\x80", "? ? ? ? "},
-        {"a sequence broken off keeps the byte that broke it", "\xe2\x96" "a\xc3\xc3\xb1",
+        {"a sequence broken off keeps the byte that broke it",
+         "\xe2\x96"
+         "a\xc3\xc3\xb1",
          "? U+97 ? U+241 "},
         {"cut short at the end", "\xe2\x96", "? "},
     };
@@ -63,7 +68,8 @@ TEST(Utf8, EveryCodePointRoundTrips) {
         Utf8Decoder d;
         char32_t got = 0;
         for (int i = 0; i < n; i++)
-            ASSERT_EQ(d.feed(uint8_t(out[i]), &got), i + 1 < n ? Utf8Decoder::MORE : Utf8Decoder::DONE)
+            ASSERT_EQ(d.feed(uint8_t(out[i]), &got),
+                      i + 1 < n ? Utf8Decoder::MORE : Utf8Decoder::DONE)
                 << std::hex << unsigned(cp);
         ASSERT_EQ(got, cp);
         ASSERT_FALSE(d.pending());

@@ -22,9 +22,7 @@ static int count_open_files() {
 // Reports on standard error how many descriptors the run left open: the
 // parent's inherited ones do not count.
 static int inherited;
-static void report_open_files() {
-    fprintf(stderr, "open %d\n", count_open_files() - inherited);
-}
+static void report_open_files() { fprintf(stderr, "open %d\n", count_open_files() - inherited); }
 
 int main(int argc, char **argv) {
     if (argc < 3) return 100;
@@ -32,7 +30,7 @@ int main(int argc, char **argv) {
     atexit(report_open_files);
     if (strcmp(argv[1], "fatal") == 0) fatal(static_cast<int16_t>(atoi(argv[2])));
 #ifndef PC_ASAN // its shadow memory needs the address space; it takes a limit of its
-                             // own
+                // own
     if (argc > 3) {
         rlim_t bytes = static_cast<rlim_t>(atol(argv[3])) << 20;
         rlimit lim{bytes, bytes};

@@ -52,8 +52,8 @@ SDL_Scancode letter_sc(char c) { return SDL_Scancode(SDL_SCANCODE_A + (c - 'a'))
 
 // Letters by keyboard row, with the set 1 code of each row's first key.
 void add_letters(std::vector<Row> &rows) {
-    const std::pair<const char *, int> ROWS[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E},
-                                                 {"zxcvbnm", 0x2C}};
+    const std::pair<const char *, int> ROWS[] = {
+        {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
     for (auto &r : ROWS)
         for (int i = 0; r.first[i]; i++) {
             char c = r.first[i], upper = char(c - 'a' + 'A');
@@ -66,7 +66,10 @@ void add_letters(std::vector<Row> &rows) {
             rows.push_back({"Alt-" + n, sc, KMOD_LALT, "\x1b" + n, {0, scan}});
             // Ctrl-H, I, J and M are the terminal's Backspace, Tab and Enter.
             if (std::string("hijm").find(c) == std::string::npos)
-                rows.push_back({"Ctrl-" + n, sc, KMOD_LCTRL, std::string(1, char(c - 'a' + 1)),
+                rows.push_back({"Ctrl-" + n,
+                                sc,
+                                KMOD_LCTRL,
+                                std::string(1, char(c - 'a' + 1)),
                                 {c - 'a' + 1, scan}});
         }
 }
@@ -98,8 +101,8 @@ void add_typing(std::vector<Row> &rows) {
             {"Shift-" + n, t.sc, KMOD_LSHIFT, std::string(1, t.shifted), {t.shifted, t.scan}});
         // Alt-[ would start a sequence in a terminal.
         if (t.plain != '[')
-            rows.push_back({"Alt-" + n, t.sc, KMOD_LALT, "\x1b" + std::string(1, t.plain),
-                            {0, t.scan}});
+            rows.push_back(
+                {"Alt-" + n, t.sc, KMOD_LALT, "\x1b" + std::string(1, t.plain), {0, t.scan}});
     }
     // The control characters of the PC's Ctrl, where a terminal sends one.
     rows.push_back({"Ctrl-2", SDL_SCANCODE_2, KMOD_LCTRL, std::string(1, '\0'), {0, 0x03}});
@@ -212,8 +215,7 @@ std::vector<Apart> all_apart() {
         {"Ctrl-[ is ESC", SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, "1B/1A ", "\x1b", "1B/01 "},
         {"Ctrl-Space is Ctrl-2", SDL_SCANCODE_SPACE, KMOD_LCTRL, "00/39 ", std::string(1, '\0'),
          "00/03 "},
-        {"the 102nd key is the main \\", SDL_SCANCODE_NONUSBACKSLASH, 0, "5C/56 ", "\\",
-         "5C/2B "},
+        {"the 102nd key is the main \\", SDL_SCANCODE_NONUSBACKSLASH, 0, "5C/56 ", "\\", "5C/2B "},
     };
     for (const Pad &p : PAD) {
         std::string key = std::string("keypad ") + p.digit;

@@ -84,8 +84,8 @@ TEST(WindowX11, FrameWrittenDuringAPresentIsDrawnOnTheNextLook) {
         << "the picture never showed: " << shot;
 
     probe.write_line("midwrite");
-    ASSERT_TRUE(wait_until(
-        [&] { return count(read_text(out), "written during the present") == 1; }, 20))
+    ASSERT_TRUE(
+        wait_until([&] { return count(read_text(out), "written during the present") == 1; }, 20))
         << read_text(out);
     paint_rows(frame, BEFORE_LOOK);
     int bad = -1;

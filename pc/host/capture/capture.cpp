@@ -33,8 +33,7 @@ void text_render(const uint8_t page[TEXT_PAGE_BYTES], const Font &font,
         uint8_t attr = page[cell * 2 + 1], fg = attr & 15, bg = (attr >> 4) & 7;
         uint8_t *at = out + (cell / TEXT_COLS) * FONT_H * TEXT_W + (cell % TEXT_COLS) * FONT_W;
         for (int y = 0; y < FONT_H; y++)
-            for (int x = 0; x < FONT_W; x++)
-                at[y * TEXT_W + x] = (glyph[y] << x) & 0x80 ? fg : bg;
+            for (int x = 0; x < FONT_W; x++) at[y * TEXT_W + x] = (glyph[y] << x) & 0x80 ? fg : bg;
     }
 }
 

@@ -28,9 +28,7 @@ std::vector<uint8_t> read_all(const char *path) {
     return data;
 }
 
-uint32_t le32(const uint8_t *p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 bool parse_header(const std::vector<uint8_t> &d, Psf &psf, std::string &why) {
     if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {

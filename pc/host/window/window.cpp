@@ -18,9 +18,7 @@
 #ifdef PC_ASAN
 // The leak checker of the sanitizer build: what SDL keeps until the process
 // ends (its per-thread error text, the session bus) is not ours to free.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libSDL2\nleak:libdbus-1\n";
-}
+extern "C" const char *__lsan_default_suppressions() { return "leak:libSDL2\nleak:libdbus-1\n"; }
 #endif
 
 void (*window_mid_present)() = nullptr;
@@ -57,7 +55,7 @@ class Window : public Screen {
     bool dirty = true;
     int first_changed = 0, last_changed = LAST_ROW; // frame rows to show again
     VideoSnapshot shown;                            // what the window shows now
-    uint8_t pressed[SDL_NUM_SCANCODES]; // the character each held key went out with
+    uint8_t pressed[SDL_NUM_SCANCODES];             // the character each held key went out with
     SDL_Scancode pending = SDL_SCANCODE_UNKNOWN;
     BiosKey pending_key{};
     bool close_wanted = false;
@@ -105,8 +103,8 @@ bool Window::open() {
 
 bool Window::open_renderer() {
     if (ren)
-        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                FRAME_W, FRAME_H);
+        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W,
+                                FRAME_H);
     return tex && SDL_RenderSetLogicalSize(ren, FRAME_W, LOGICAL_H) == 0;
 }
 
@@ -172,8 +170,7 @@ void Window::text(const char *utf8) {
 void Window::show(const VideoSnapshot &video) {
     bool all = dirty || !same_palette(video, shown);
     first_changed = 0, last_changed = LAST_ROW;
-    if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed))
-        return;
+    if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed)) return;
     if (window_mid_present) window_mid_present();
     memcpy(shown.frame, video.frame, FRAME_BYTES);
     memcpy(shown.dac, video.dac, DAC_BYTES);
@@ -242,9 +239,15 @@ void Window::refresh(const VideoSnapshot &video) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-        case SDL_KEYDOWN: key_down(ev.key, video); break;
-        case SDL_KEYUP: key_up(ev.key); break;
-        case SDL_TEXTINPUT: text(ev.text.text); break;
+        case SDL_KEYDOWN:
+            key_down(ev.key, video);
+            break;
+        case SDL_KEYUP:
+            key_up(ev.key);
+            break;
+        case SDL_TEXTINPUT:
+            text(ev.text.text);
+            break;
         case SDL_QUIT: // closing the window ends the demonstration like ESC
             close_wanted = true;
             break;
@@ -267,6 +270,4 @@ void Window::refresh(const VideoSnapshot &video) {
 
 } // namespace
 
-Screen *make_window() {
-    return new Window;
-}
+Screen *make_window() { return new Window; }
