@@ -3,8 +3,6 @@
 // the video memory and DAC and writes key events into the machine.
 #pragma once
 
-#include <string>
-
 #include "snapshot.h"
 
 class Screen {
