@@ -4,13 +4,13 @@
 #include "settings.h"
 
 int16_t textmode = 0;
-LabelPos labelpos[5] = {};
+LabelPos labelpos[PHILOSOPHERS] = {};
 
-static const LabelPos TEXT_LABELS[5] = {{33, 4}, {53, 10}, {43, 19}, {23, 19}, {13, 10}};
+static const LabelPos TEXT_LABELS[PHILOSOPHERS] = {{33, 4}, {53, 10}, {43, 19}, {23, 19}, {13, 10}};
 
 static const char *const HELP[] = {
     "\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.",
-    BUILD_HELP_LINE2,
+    HELP_LINE2,
     "utilizando y resolviendo el problema de la cena de los filosofos.",
     "USO: TOVRA [-h|-t]",
     "DONDE:",
@@ -40,7 +40,7 @@ int read_option(int argc, char **argv) {
     case 'T':
     case 't':
         textmode = 1;
-        for (int i = 0; i < 5; i++) labelpos[i] = TEXT_LABELS[i];
+        for (int i = 0; i < PHILOSOPHERS; i++) labelpos[i] = TEXT_LABELS[i];
         return 0;
     default:
         return 0;

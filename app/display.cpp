@@ -5,12 +5,12 @@
 #include "state.h"
 
 PcxImage table_pic;
-PcxImage phil_pic[5];
+PcxImage phil_pic[PHILOSOPHERS];
 PcxImage banner_pic;
 
 // Back to front: a later sprite covers an earlier one.
-const Sprite SPRITES[5] = {
-    {0, 153, 45, 63, 141}, {4, 43, 44, 93, 154}, {1, 205, 42, 115, 158},
+const Sprite SPRITES[PHILOSOPHERS] = {
+    {0, 153, 45, 63, 141}, {4, 43, 44, 93, 154},   {1, 205, 42, 115, 158},
     {3, 0, 38, 125, 162},  {2, 157, 35, 142, 165},
 };
 

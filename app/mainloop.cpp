@@ -9,32 +9,6 @@
 
 namespace {
 
-struct Segment {
-    const char *text;
-    uint8_t attr;
-};
-
-// Lead-in and tail fade through the shade blocks 176-178 and the full block 219.
-#if TOVRA_MAILBOX
-const Segment SEGMENTS[6] = {
-    {"\xB2\xB1\xB0  ", 0x70},
-    {"Solucion de la cena de los filosofos con ", 0x7F},
-    {"buzones ", 0x7C},
-    {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x7E},
-    {"Sistemas Operativos I", 0x70},
-    {"  \xB0\xB1\xB2\xDB", 0x70},
-};
-#else
-const Segment SEGMENTS[6] = {
-    {"\xB2\xB1\xB0  ", 0x00},
-    {"Solucion de la cena de los filosofos con ", 0x0C},
-    {"semaforos ", 0x0C},
-    {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x0F},
-    {"Sistemas Operativos I", 0x07},
-    {"  \xB0\xB1\xB2\xDB", 0x00},
-};
-#endif
-
 const int16_t BANNER_ROW = 24;
 const uint32_t TEXT_STEP_MS = 100;
 const uint32_t PICTURE_STEP_MS = 30;
@@ -44,7 +18,7 @@ const int16_t PICTURE_Y = 190;
 
 int16_t banner_length() {
     int16_t n = 0;
-    for (const Segment &s : SEGMENTS)
+    for (const BannerSegment &s : BANNER_TEXT)
         for (const char *c = s.text; *c; c++) n++;
     return n;
 }
@@ -52,15 +26,15 @@ int16_t banner_length() {
 int16_t text_banner(int16_t start) {
     if (start > 79) start = 79;
     int seg = 0;
-    const char *ch = SEGMENTS[0].text;
+    const char *ch = BANNER_TEXT[0].text;
     int drawn = 0;
     for (int16_t c = start; c < 80; c++) {
         if (*ch == 0) {
-            if (++seg == 6) break; // after the tail: nothing more
-            ch = SEGMENTS[seg].text;
+            if (++seg == BANNER_SEGMENTS) break; // after the tail: nothing more
+            ch = BANNER_TEXT[seg].text;
         }
         if (c >= 0) {
-            putcell(static_cast<uint8_t>(*ch), c, BANNER_ROW, SEGMENTS[seg].attr);
+            putcell(static_cast<uint8_t>(*ch), c, BANNER_ROW, BANNER_TEXT[seg].attr);
             drawn++;
         }
         ch++;

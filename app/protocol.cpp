@@ -28,8 +28,8 @@ static void grant(int16_t k) { sem_signal(&philsem[k]); }
 static void wait_grant(int16_t i) { sem_wait(&philsem[i]); }
 #endif
 
-static int16_t left(int16_t i) { return i == 0 ? 4 : i - 1; }
-static int16_t right(int16_t i) { return i == 4 ? 0 : i + 1; }
+static int16_t left(int16_t i) { return i == 0 ? PHILOSOPHERS - 1 : i - 1; }
+static int16_t right(int16_t i) { return i == PHILOSOPHERS - 1 ? 0 : i + 1; }
 
 static void redraw() {
     draw_states();

@@ -9,12 +9,7 @@
 #include "protocol.h"
 #include "random.h"
 #include "settings.h"
-
-#if TOVRA_MAILBOX
-static const char BANNER_FILE[] = "bbuzon.pcx";
-#else
-static const char BANNER_FILE[] = "bsemaf.pcx";
-#endif
+#include "state.h"
 
 // The order matters: the first file in it that fails is the one reported.
 static void load_pictures() {
@@ -39,7 +34,8 @@ void run_demo() {
     seed_random();
     kbd_install();
     kernel_run(1);
-    for (int16_t i = 0; i < 5; i++) task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+    for (int16_t i = 0; i < PHILOSOPHERS; i++)
+        task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
     main_loop();
     kernel_run(0); // the philosophers stay frozen where they are
     kbd_remove();

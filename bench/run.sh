@@ -33,7 +33,7 @@ fi
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
 export TOVRA_BIG_PCX="$OUT/big.pcx"
-for b in pc kernel pcx app; do
+for b in pc kernel pcx app host; do
   "$BUILD/bench/$b/bench_$b" "${GB[@]}" --benchmark_out="$OUT/$b.json" \
     --benchmark_out_format=json >/dev/null 2>"$OUT/$b.err" || { cat "$OUT/$b.err" >&2; exit 1; }
 done

@@ -98,6 +98,11 @@ rows[-1] = rows[-1][:6] + ("-",)
 bl = ns("BM_pcx_load_2000x2000")
 row("pcx_load, 2000x2000", bl, "Pillow", big[0] * 1e9 if big else None, "< 1x",
     bool(big) and bl < big[0] * 1e9)
+snap = ns("BM_video_snapshot")
+row("instantánea de vídeo, por mirada", snap, "", None, "< 10 µs", snap < 10000)
+for what, name in (("captura PNG 320x200", "frame_png"), ("captura PNG texto 640x400", "text_png")):
+    lib, zl = ns(name + "/libpng"), ns(name + "/zlib")
+    row(what + ", libpng", lib, "zlib a mano", zl, "<= 1.2x", lib <= 1.2 * zl)
 demo = load("demo")
 if demo:
     for name, r in sorted(demo["runs"].items()):

@@ -42,13 +42,9 @@ void kbd_install() {
     dos_setvect(0x09, kbd_isr);
 }
 
-void kbd_remove() {
-    dos_setvect(0x09, kbd_old);
-}
+void kbd_remove() { dos_setvect(0x09, kbd_old); }
 
-int16_t kbd_hit() {
-    return kbd_in != kbd_out ? 1 : 0;
-}
+int16_t kbd_hit() { return kbd_in != kbd_out ? 1 : 0; }
 
 uint8_t kbd_get() {
     uint16_t out = kbd_out;

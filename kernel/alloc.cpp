@@ -4,6 +4,7 @@
 
 #include "kassert.h"
 #include "list.h"
+#include "sanitizer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ int32_t nodes_alive = 0;
 // two nodes a message, and the heap's own path costs more than the rest of
 // it. Nodes are made and released only with interrupts disabled, so no lock.
 // Left out under AddressSanitizer, which must see every release.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PC_ASAN
 constexpr int KEPT_PER_SIZE = 0;
 #else
 constexpr int KEPT_PER_SIZE = 64;
@@ -82,9 +83,9 @@ void kernel_release_kept() {
     }
 }
 
-int32_t kernel_live_nodes() {
-    return nodes_alive;
-}
+int32_t kernel_kept_limit() { return KEPT_PER_SIZE; }
+
+int32_t kernel_live_nodes() { return nodes_alive; }
 
 void *Node::operator new(std::size_t size, const std::nothrow_t &) noexcept {
     if (!kalloc_permitted()) return nullptr;

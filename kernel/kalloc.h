@@ -7,6 +7,10 @@
 // tasks, messages and mailboxes alike). kernel_fail_allocs(0, 0) ends it.
 void kernel_fail_allocs(uint32_t n, uint32_t after = 0);
 
+// How many released nodes of each size are kept for reuse: none under
+// AddressSanitizer, which must see every release to catch a use after it.
+int32_t kernel_kept_limit();
+
 // Nodes (tasks, messages, mailboxes) currently allocated.
 int32_t kernel_live_nodes();
 

@@ -46,12 +46,8 @@ void task_wake(uint32_t key);
 // ---- Counting semaphores: a 16-bit counter in the caller's memory
 void sem_wait(uint16_t *counter);
 void sem_signal(uint16_t *counter);
-inline void sem_wait(int16_t *counter) {
-    sem_wait(reinterpret_cast<uint16_t *>(counter));
-}
-inline void sem_signal(int16_t *counter) {
-    sem_signal(reinterpret_cast<uint16_t *>(counter));
-}
+inline void sem_wait(int16_t *counter) { sem_wait(reinterpret_cast<uint16_t *>(counter)); }
+inline void sem_signal(int16_t *counter) { sem_signal(reinterpret_cast<uint16_t *>(counter)); }
 
 // ---- Mailboxes: FIFO queues of 32-bit values by 32-bit id
 constexpr uint16_t MBOX_MAX = 1024; // messages one mailbox holds at most

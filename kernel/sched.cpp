@@ -6,9 +6,7 @@ bool sched_idling = false;
 
 namespace {
 
-bool flag_clear() {
-    return !cpu_if();
-}
+bool flag_clear() { return !cpu_if(); }
 // The lists check the interrupt flag through the kernel, which knows it.
 [[maybe_unused]] const bool guard_installed = (list_guard = flag_clear, true);
 
@@ -65,9 +63,7 @@ void idle() {
 
 } // namespace
 
-int32_t adopt_main() {
-    return readyq.adopt();
-}
+int32_t adopt_main() { return readyq.adopt(); }
 
 int32_t TaskList::adopt() {
     Task *t = new (std::nothrow) Task(TCB{nullptr, T_RUNNING, 0, nullptr});

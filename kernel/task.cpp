@@ -6,9 +6,7 @@ namespace {
 int32_t stacks_alive = 0;
 }
 
-int32_t kernel_live_stacks() {
-    return stacks_alive;
-}
+int32_t kernel_live_stacks() { return stacks_alive; }
 
 void *kstack_alloc() {
     if (!kalloc_permitted()) return nullptr;

@@ -29,13 +29,9 @@ uint16_t bda_word(uint16_t off) {
     std::memcpy(&w, mk_fp(BDA, off), 2);
     return w;
 }
-void set_bda_word(uint16_t off, uint16_t w) {
-    std::memcpy(mk_fp(BDA, off), &w, 2);
-}
+void set_bda_word(uint16_t off, uint16_t w) { std::memcpy(mk_fp(BDA, off), &w, 2); }
 
-void eoi() {
-    port_out(0x20, 0x20);
-}
+void eoi() { port_out(0x20, 0x20); }
 
 void bios_timer() {
     uint32_t t;
@@ -95,9 +91,7 @@ void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     pthread_kill(cpu_thread, irq_signal(1));
 }
 
-bool pc_keyboard_hooked() {
-    return dos_getvect(0x09) != bios_keyboard;
-}
+bool pc_keyboard_hooked() { return dos_getvect(0x09) != bios_keyboard; }
 
 void bios_power_on() {
     cpu_thread = pthread_self();

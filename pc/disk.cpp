@@ -12,9 +12,7 @@ namespace {
 
 const char PROBE[] = "mesa.pcx";
 
-bool has_pictures(const std::string &dir) {
-    return access((dir + "/" + PROBE).c_str(), R_OK) == 0;
-}
+bool has_pictures(const std::string &dir) { return access((dir + "/" + PROBE).c_str(), R_OK) == 0; }
 
 std::string exe_dir() {
     char buf[4096];
@@ -34,9 +32,7 @@ std::string picture_dir() {
 
 // A folder that cannot be entered leaves the machine where it was; the loader
 // then reports the picture it cannot open.
-void move_to(const char *dir) {
-    [[maybe_unused]] int rc = chdir(dir);
-}
+void move_to(const char *dir) { [[maybe_unused]] int rc = chdir(dir); }
 
 void choose_disk() {
     char cwd[4096];
@@ -51,6 +47,4 @@ void choose_disk() {
 
 } // namespace
 
-void disk_power_on() {
-    choose_disk();
-}
+void disk_power_on() { choose_disk(); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pc.h"
+#include "sanitizer.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,6 @@ bool kbc_take(KeyEvent *ev);
 
 // VGA DAC.
 void dac_out(uint16_t port, uint8_t value);
-void video_bump();
 
 // BIOS at power-on.
 void bios_power_on();
@@ -48,19 +48,10 @@ bool stack_bounds(const void *addr, const void **bottom, size_t *size);
 // AddressSanitizer follows each stack switch: fiber_pick wraps the switch's
 // pick so that it announces the stack it resumes, and fiber_arrived ends the
 // switch on that stack. Nothing at all in other builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define PC_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PC_ASAN 1
-#endif
-#endif
 #ifdef PC_ASAN
 pick_t fiber_pick(pick_t pick, void **fake_stack);
 void fiber_arrived(void *fake_stack);
 #else
-inline pick_t fiber_pick(pick_t pick, void **) {
-    return pick;
-}
+inline pick_t fiber_pick(pick_t pick, void **) { return pick; }
 inline void fiber_arrived(void *) {}
 #endif

@@ -99,15 +99,9 @@ void irq_raise(int line) {
     pc_flag::deliver();
 }
 
-int irq_signal(int line) {
-    return line_signal[line];
-}
-int pc_irq_signal(int line) {
-    return irq_signal(line);
-}
-uint32_t pc_irq_serviced() {
-    return serviced.load();
-}
+int irq_signal(int line) { return line_signal[line]; }
+int pc_irq_signal(int line) { return irq_signal(line); }
+uint32_t pc_irq_serviced() { return serviced.load(); }
 
 void irq_install_host() {
     for (auto &v : vectors) v.store(no_handler, std::memory_order_relaxed);
@@ -122,12 +116,8 @@ void cpu_irq(int line) {
     if (line >= 0 && line < LINES) irq_raise(line);
 }
 
-isr_t dos_getvect(uint8_t n) {
-    return vectors[n].load(std::memory_order_relaxed);
-}
-void dos_setvect(uint8_t n, isr_t isr) {
-    vectors[n].store(isr, std::memory_order_relaxed);
-}
+isr_t dos_getvect(uint8_t n) { return vectors[n].load(std::memory_order_relaxed); }
+void dos_setvect(uint8_t n, isr_t isr) { vectors[n].store(isr, std::memory_order_relaxed); }
 
 void cpu_idle() {
     sigset_t irqs = irq_signals(), old;

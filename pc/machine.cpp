@@ -118,9 +118,7 @@ void frontend_wake() {
     if (fe && fe->wake) fe->wake();
 }
 
-bool frontend_attached() {
-    return frontend.load() != nullptr;
-}
+bool frontend_attached() { return frontend.load() != nullptr; }
 
 void pc_register_frontend(const PcFrontend *fe) {
     frontend = fe;

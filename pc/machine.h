@@ -29,23 +29,29 @@ struct PortAccess {
 void pc_trace_ports(bool on); // starting a trace clears the record
 std::vector<PortAccess> pc_port_trace();
 
+// ---- The two video modes that a front end shows, and their memory.
+constexpr uint8_t MODE_TEXT = 0x03, MODE_GRAPHIC = 0x13;
+// Mode 3: a character and an attribute byte per cell, row by row.
+constexpr int TEXT_COLS = 80, TEXT_ROWS = 25, TEXT_PAGE_BYTES = TEXT_COLS * TEXT_ROWS * 2;
+// Mode 13h: one byte per pixel, row by row.
+constexpr int FRAME_W = 320, FRAME_H = 200, FRAME_BYTES = FRAME_W * FRAME_H;
+// The DAC: 256 registers of red, green and blue, six bits each.
+constexpr int DAC_BYTES = 256 * 3;
+
 // ---- What a front end reads. Safe from the front end's thread: it only
 // reads memory that the CPU thread writes, and never kernel data.
-uint8_t pc_video_mode();       // 3 or 0x13
-const uint8_t *pc_text_page(); // 4000 bytes at B800h:0000h
-const uint8_t *pc_frame();     // 64000 bytes at A000h:0000h
-// 256 DAC registers, 3 six-bit components each, and the pixel mask.
-void pc_dac_read(uint8_t out[768]);
+uint8_t pc_video_mode();       // MODE_TEXT or MODE_GRAPHIC
+const uint8_t *pc_text_page(); // TEXT_PAGE_BYTES at B800h:0000h
+const uint8_t *pc_frame();     // FRAME_BYTES at A000h:0000h
+void pc_dac_read(uint8_t out[DAC_BYTES]);
 uint8_t pc_dac_mask();
-// Bumped on every mode change and every DAC write, so front ends can tell.
-uint32_t pc_video_generation();
 // The front end tells that the screen now shows `mode`. bios_setmode returns
 // only then (or after a second): a window and its GL driver are torn down
 // before the system can end, never under the front end's feet.
 void pc_mode_shown(uint8_t mode);
 
 // ---- What a front end writes: one key event of the virtual keyboard, as the
-// BIOS would store it (ch 27 for ESC; 0 or E0h for keys without a character),
+// BIOS would store it (ch 1Bh for ESC; 0 or E0h for keys without a character),
 // press or release. Queued in the keyboard controller; raises IRQ 1.
 // Thread-safe; callable from any thread.
 void pc_key_event(uint8_t ch, uint8_t scan, bool press);
@@ -57,10 +63,12 @@ bool pc_keyboard_hooked();
 // ---- Front ends register here (pc/host does, at static-initialisation time).
 // Programs linked without pc/host (unit tests) run with no front end.
 struct PcFrontend {
-    void (*start)();   // at power-on, before main; must not touch the terminal yet
-    void (*stop)();    // at normal exit and on SIGINT/SIGTERM/SIGHUP: give everything back
-    void (*restore)(); // after a crash, from a signal handler: async-signal-safe give-back
-    void (*wake)();    // the video mode changed: look now (CPU thread, async-signal-safe)
+    void (*start)(); // at power-on, before main; must not touch the terminal yet
+    void (*stop)();  // at normal exit (atexit): give everything back; may wait for its thread
+    // From a signal handler, on a crash or on SIGINT/SIGTERM/SIGHUP: give the
+    // device back, async-signal-safe; the process ends right after.
+    void (*restore)();
+    void (*wake)(); // the video mode changed: look now (CPU thread, async-signal-safe)
 };
 void pc_register_frontend(const PcFrontend *fe);
 

@@ -12,9 +12,5 @@ uint8_t *mk_fp(uint16_t seg, uint16_t off) {
     return &memory[((uint32_t(seg) << 4) + off) & (MEM_SIZE - 1)];
 }
 
-const uint8_t *pc_text_page() {
-    return mk_fp(0xB800, 0);
-}
-const uint8_t *pc_frame() {
-    return mk_fp(0xA000, 0);
-}
+const uint8_t *pc_text_page() { return mk_fp(0xB800, 0); }
+const uint8_t *pc_frame() { return mk_fp(0xA000, 0); }

@@ -29,9 +29,7 @@ namespace pc_flag {
 extern std::atomic<bool> flag_if;
 extern std::atomic<uint32_t> pending; // bit n: IRQ n requested
 void deliver();
-inline void barrier() {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-}
+inline void barrier() { std::atomic_signal_fence(std::memory_order_seq_cst); }
 } // namespace pc_flag
 
 inline void cpu_cli() {
@@ -48,9 +46,7 @@ inline void cpu_sti() {
     if (pc_flag::pending.load(std::memory_order_relaxed) != 0) pc_flag::deliver();
 }
 
-inline bool cpu_if() {
-    return pc_flag::flag_if.load(std::memory_order_relaxed);
-}
+inline bool cpu_if() { return pc_flag::flag_if.load(std::memory_order_relaxed); }
 
 // PUSHF; CALL FAR isr: runs isr with the flag as it is now; on return (the
 // handler's IRET) the flag is put back as it was pushed. The pushed flag

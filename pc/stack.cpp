@@ -23,9 +23,7 @@ uintptr_t page_size() {
         page_bytes = uintptr_t(sysconf(_SC_PAGESIZE));
     return page_bytes.load(std::memory_order_relaxed);
 }
-uintptr_t round_up(uintptr_t n, uintptr_t page) {
-    return (n + page - 1) & ~(page - 1);
-}
+uintptr_t round_up(uintptr_t n, uintptr_t page) { return (n + page - 1) & ~(page - 1); }
 
 bool record_guard(uintptr_t guard, size_t size) {
     for (int i = 0; i < MAX_STACKS; i++) {

@@ -101,24 +101,18 @@ void pit_power_on() {
     rearm();
 }
 
-void pit_stop_host() {
-    set_host(0);
-}
+void pit_stop_host() { set_host(0); }
 
 void pc_set_speed(double s) {
     if (!(s > 0)) return;
     speed = s;
     rearm();
 }
-double pc_speed() {
-    return speed;
-}
+double pc_speed() { return speed; }
 
 void pc_timer_manual(bool on) {
     manual = on;
     rearm();
 }
 
-PcTimerState pc_timer_state() {
-    return PcTimerState{ch0.mode, ch0.count, ch0.armed};
-}
+PcTimerState pc_timer_state() { return PcTimerState{ch0.mode, ch0.count, ch0.armed}; }

@@ -11,13 +11,8 @@ uint8_t dac[256][3];
 uint8_t dac_mask = 0xFF;
 uint8_t write_index = 0;
 uint8_t component = 0; // 0 red, 1 green, 2 blue of the selected register
-std::atomic<uint32_t> generation{0};
-std::atomic<uint8_t> mode{3};
+std::atomic<uint8_t> mode{MODE_TEXT};
 } // namespace
-
-void video_bump() {
-    generation.fetch_add(1, std::memory_order_release);
-}
 
 void dac_out(uint16_t port, uint8_t value) {
     if (port == 0x3C6) {
@@ -32,24 +27,14 @@ void dac_out(uint16_t port, uint8_t value) {
             ++write_index;
         }
     }
-    video_bump();
 }
 
-void pc_dac_read(uint8_t out[768]) {
-    std::memcpy(out, dac, sizeof dac);
-}
-uint8_t pc_dac_mask() {
-    return dac_mask;
-}
-uint32_t pc_video_generation() {
-    return generation.load(std::memory_order_acquire);
-}
-uint8_t pc_video_mode() {
-    return mode.load(std::memory_order_acquire);
-}
+void pc_dac_read(uint8_t out[DAC_BYTES]) { std::memcpy(out, dac, sizeof dac); }
+uint8_t pc_dac_mask() { return dac_mask; }
+uint8_t pc_video_mode() { return mode.load(std::memory_order_acquire); }
 
 namespace {
-std::atomic<uint8_t> shown_mode{3};
+std::atomic<uint8_t> shown_mode{MODE_TEXT};
 
 // The adapter has switched when the front end shows the mode; without one
 // there is nobody to wait for.
@@ -62,22 +47,19 @@ void wait_until_shown(uint8_t m) {
 }
 } // namespace
 
-void pc_mode_shown(uint8_t m) {
-    shown_mode.store(m, std::memory_order_release);
-}
+void pc_mode_shown(uint8_t m) { shown_mode.store(m, std::memory_order_release); }
 
 void bios_setmode(uint8_t m) {
-    if (m == 3) {
+    if (m == MODE_TEXT) {
         uint8_t *page = mk_fp(0xB800, 0);
-        for (int i = 0; i < 4000; i += 2) page[i] = 32, page[i + 1] = 0x07;
-    } else if (m == 0x13) {
-        std::memset(mk_fp(0xA000, 0), 0, 64000);
+        for (int i = 0; i < TEXT_PAGE_BYTES; i += 2) page[i] = 32, page[i + 1] = 0x07;
+    } else if (m == MODE_GRAPHIC) {
+        std::memset(mk_fp(0xA000, 0), 0, FRAME_BYTES);
     } else {
         return; // no other mode is wired to a display
     }
     *mk_fp(0x0040, 0x0049) = m;
     mode.store(m, std::memory_order_release);
-    video_bump();
     frontend_wake();
     wait_until_shown(m);
 }

@@ -51,12 +51,8 @@ struct PcxImage {
     uint8_t palette[256][3]; // red, green, blue, 0-63
 };
 
-inline uint16_t pcx_width(const PcxImage &img) {
-    return img.header.xmax;
-}
-inline uint16_t pcx_height(const PcxImage &img) {
-    return img.header.ymax;
-}
+inline uint16_t pcx_width(const PcxImage &img) { return img.header.xmax; }
+inline uint16_t pcx_height(const PcxImage &img) { return img.header.ymax; }
 
 // Loads the file into img, or ends the program through fatal.
 void pcx_load(const char *name, PcxImage &img);

@@ -81,15 +81,11 @@ void scene_sdl2(benchmark::State &st, bool rle) {
     SDL_FreePalette(pal);
 }
 
-void BM_scene_sdl2(benchmark::State &st) {
-    scene_sdl2(st, false);
-}
+void BM_scene_sdl2(benchmark::State &st) { scene_sdl2(st, false); }
 BENCHMARK(BM_scene_sdl2)->Unit(benchmark::kMicrosecond);
 
 // SDL's faster way for colour-keyed pictures: run-length encoded on first use.
-void BM_scene_sdl2_rle(benchmark::State &st) {
-    scene_sdl2(st, true);
-}
+void BM_scene_sdl2_rle(benchmark::State &st) { scene_sdl2(st, true); }
 BENCHMARK(BM_scene_sdl2_rle)->Unit(benchmark::kMicrosecond);
 
 // ---- The limit: the finished frame copied once.

@@ -106,22 +106,16 @@ void run_ticks(benchmark::State &state, bool signal) {
 }
 
 // The handler's own part: IRQ 0 raised on the virtual PC.
-void BM_kernel_tick_handler(benchmark::State &state) {
-    run_ticks(state, false);
-}
+void BM_kernel_tick_handler(benchmark::State &state) { run_ticks(state, false); }
 BENCHMARK(BM_kernel_tick_handler);
 
 // From the host signal to the resumed task.
-void BM_kernel_tick_signal(benchmark::State &state) {
-    run_ticks(state, true);
-}
+void BM_kernel_tick_signal(benchmark::State &state) { run_ticks(state, true); }
 BENCHMARK(BM_kernel_tick_signal);
 
 // The peer: the same host signal into a handler that does nothing.
 volatile sig_atomic_t hits = 0;
-void noop_handler(int) {
-    hits = hits + 1;
-}
+void noop_handler(int) { hits = hits + 1; }
 
 void BM_host_signal_noop(benchmark::State &state) {
     int sig = pc_irq_signal(0);

@@ -59,9 +59,7 @@ void BM_SwitchRoundTrip(benchmark::State &state) {
 BENCHMARK(BM_SwitchRoundTrip);
 
 volatile int hits = 0;
-void counting_isr() {
-    ++hits;
-}
+void counting_isr() { ++hits; }
 
 // The virtual part of an interrupt alone: raise, deliver, return.
 void BM_IrqRaise(benchmark::State &state) {
@@ -86,9 +84,7 @@ void BM_IrqFromHostSignal(benchmark::State &state) {
 BENCHMARK(BM_IrqFromHostSignal);
 
 // The peer: the same signal into a bare host handler that does nothing.
-void raw_handler(int) {
-    ++hits;
-}
+void raw_handler(int) { ++hits; }
 void BM_RawHostSignal(benchmark::State &state) {
     struct sigaction sa = {}, old;
     sa.sa_handler = raw_handler;

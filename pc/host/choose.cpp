@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine.h"
+
 ScreenSetting screen_setting(const char *value, bool *unknown) {
     *unknown = false;
     if (!value || !*value || !strcmp(value, "auto")) return ScreenSetting::AUTO;
@@ -14,7 +16,7 @@ ScreenSetting screen_setting(const char *value, bool *unknown) {
 
 std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const HostFacts &f) {
     std::vector<ScreenKind> v;
-    bool graphic = mode == 0x13;
+    bool graphic = mode == MODE_GRAPHIC;
     if (s == ScreenSetting::HEADLESS) return {ScreenKind::HEADLESS};
     // The window shows the graphic frame only; asked for explicitly it is
     // tried even without a display variable, and SDL says whether it opens.

@@ -6,6 +6,7 @@
 
 enum class ScreenSetting { AUTO, TERMINAL, WINDOW, HEADLESS };
 enum class ScreenKind { TERMINAL_TEXT, TERMINAL_GRAPHIC, WINDOW, HEADLESS };
+constexpr int SCREEN_KINDS = 4;
 
 struct HostFacts {
     bool stdout_tty; // standard output is a terminal

@@ -8,5 +8,3 @@
 char32_t cp437_glyph(uint8_t code);
 // The character code that shows this code point; false when none does.
 bool cp437_code(char32_t glyph, uint8_t *code);
-// UTF-8 bytes of a code point, not zero-terminated; returns their count (1-4).
-int utf8_encode(char32_t cp, char out[4]);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine.h"
+
 namespace {
 
-constexpr int W = 320, H = 200;
+constexpr int W = FRAME_W, H = FRAME_H;
 
 struct Rgb {
     uint8_t r, g, b;
@@ -13,11 +15,9 @@ struct Rgb {
     bool operator!=(const Rgb &o) const { return !(*this == o); }
 };
 
-uint8_t widen(uint8_t v) {
-    return uint8_t(((v & 63) << 2) | ((v & 63) >> 4));
-}
+uint8_t widen(uint8_t v) { return uint8_t(((v & 63) << 2) | ((v & 63) >> 4)); }
 
-Rgb colour(const uint8_t *frame, const uint8_t *dac, uint8_t mask, int x, int y) {
+Rgb colour(const uint8_t *frame, const uint8_t dac[DAC_BYTES], uint8_t mask, int x, int y) {
     const uint8_t *c = dac + (frame[y * W + x] & mask) * 3;
     return {widen(c[0]), widen(c[1]), widen(c[2])};
 }
@@ -36,7 +36,7 @@ HalfblockSize halfblock_fit(int cols, int rows) {
     return {w, h};
 }
 
-std::string halfblock_render(const uint8_t *frame, const uint8_t dac[768], uint8_t mask,
+std::string halfblock_render(const uint8_t *frame, const uint8_t dac[DAC_BYTES], uint8_t mask,
                              HalfblockSize size) {
     std::string out;
     out.reserve(size_t(size.cols) * size_t(size.pixels) * 12);

@@ -1,9 +1,11 @@
-// The 320 x 200 frame as terminal text: each cell an upper half block with
+// The mode 13h frame as terminal text: each cell an upper half block with
 // the upper pixel as foreground and the lower one as background, 24-bit colour.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "machine.h"
 
 struct HalfblockSize {
     int cols;   // cells across
@@ -16,5 +18,5 @@ HalfblockSize halfblock_fit(int cols, int rows);
 
 // Escapes that draw the frame at the top left, through the DAC (6-bit
 // components widened to 8 bits) and the pixel mask. Ends with attributes reset.
-std::string halfblock_render(const uint8_t *frame, const uint8_t dac[768], uint8_t mask,
+std::string halfblock_render(const uint8_t *frame, const uint8_t dac[DAC_BYTES], uint8_t mask,
                              HalfblockSize size);

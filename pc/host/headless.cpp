@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "input.h"
-#include "screens.h"
+#include "screen.h"
 #include "tty.h"
 
 namespace {
@@ -17,10 +17,7 @@ class Headless : public Screen {
     }
     void close() override { tty_give_back(); }
     // At the end of input nothing more is read, and nothing ends.
-    bool refresh() override {
-        input_.pump();
-        return true;
-    }
+    void refresh(const VideoSnapshot &video) override { input_.pump(video); }
     void restore_async() override { tty_give_back(); }
 
   private:
@@ -29,6 +26,4 @@ class Headless : public Screen {
 
 } // namespace
 
-Screen *make_headless() {
-    return new Headless;
-}
+Screen *make_headless() { return new Headless; }

@@ -1,29 +1,13 @@
 #include "input.h"
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
+#include "capture.h"
 #include "machine.h"
-#include "screen.h"
-
-namespace {
-std::atomic<int64_t> last_input_ms{0};
-std::atomic<int> wait_fd{-1};
-} // namespace
-
-int input_wait_fd() {
-    return wait_fd.load();
-}
-void input_forget_fd() {
-    wait_fd.store(-1);
-}
-
-int64_t input_last_ms() {
-    return last_input_ms.load();
-}
+#include "state.h"
 
 int64_t host_now_ms() {
     timespec t;
@@ -31,10 +15,10 @@ int64_t host_now_ms() {
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void input_deliver(const std::vector<HostKey> &keys) {
+void input_deliver(const std::vector<HostKey> &keys, const VideoSnapshot &video) {
     for (const HostKey &k : keys) {
         if (k.capture) {
-            capture_save();
+            capture_save(video);
             continue;
         }
         pc_key_event(k.ch, k.scan, true);
@@ -42,11 +26,11 @@ void input_deliver(const std::vector<HostKey> &keys) {
     }
 }
 
-bool KeyInput::pump() {
-    if (ended_) return false;
+void KeyInput::pump(const VideoSnapshot &video) {
+    if (ended_) return;
     // Read only once the system listens, so that a script that pipes its keys
     // in at once loses none of them.
-    if (!pc_keyboard_hooked()) return true;
+    if (!pc_keyboard_hooked()) return;
     std::vector<HostKey> keys;
     pollfd p = {fd_, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) {
@@ -60,12 +44,11 @@ bool KeyInput::pump() {
         }
         for (ssize_t i = 0; i < n; i++) parser_.feed(buf[i], keys);
         last_byte_ms_ = host_now_ms();
-        last_input_ms.store(last_byte_ms_);
+        front.look.last_input_ms = last_byte_ms_;
         if (!(p.revents & POLLIN)) break;
     }
     if (!ended_ && parser_.pending() && host_now_ms() - last_byte_ms_ >= KEY_ESC_DELAY_MS)
         parser_.flush(keys);
-    input_deliver(keys);
-    wait_fd.store(ended_ ? -1 : fd_);
-    return !ended_;
+    input_deliver(keys, video);
+    front.look.input_fd = ended_ ? -1 : fd_;
 }

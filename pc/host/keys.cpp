@@ -3,33 +3,33 @@
 #include <cstddef>
 
 #include "cp437.h"
+#include "keytable.h"
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 constexpr size_t SEQ_MAX = 16; // longer than any key's sequence: garbage, dropped
 
-// Grey keys store E0h as their character; function keys store 0.
-constexpr HostKey grey(uint8_t scan) {
-    return {false, 0xE0, scan};
-}
-constexpr HostKey fkey(uint8_t scan) {
-    return {false, 0, scan};
-}
-constexpr HostKey CAPTURE = {true, 0, 0x86};
-constexpr HostKey UP = grey(0x48), DOWN = grey(0x50), LEFT = grey(0x4B), RIGHT = grey(0x4D);
-constexpr HostKey HOME = grey(0x47), END = grey(0x4F), INS = grey(0x52), DEL = grey(0x53);
-constexpr HostKey PGUP = grey(0x49), PGDN = grey(0x51);
+constexpr PcKey grey(uint8_t make) { return {make, true}; }
+constexpr PcKey UP = grey(0x48), DOWN = grey(0x50), LEFT = grey(0x4B), RIGHT = grey(0x4D);
+constexpr PcKey HOME = grey(0x47), END = grey(0x4F), INS = grey(0x52), DEL = grey(0x53);
+constexpr PcKey PGUP = grey(0x49), PGDN = grey(0x51);
+constexpr PcKey ESCAPE = {0x01, false}, BACKSPACE = {0x0E, false}, TAB = {0x0F, false},
+                ENTER = {0x1C, false};
 
-HostKey function_key(int n) {
-    return n == 12 ? CAPTURE : fkey(n == 11 ? 0x85 : 0x3A + n);
+// A key of the table as the terminal's user typed it; F12 asks for a capture.
+void push(std::vector<HostKey> &out, PcKey k, unsigned mods = 0) {
+    BiosKey b{};
+    if (!key_stored(k, mods, &b)) return;
+    out.push_back({k.make == KEY_F12.make && !k.grey, b.ch, b.scan});
 }
+
+constexpr PcKey function_key(int n) { return {uint8_t(n <= 10 ? 0x3A + n : 0x57 + n - 11), false}; }
 
 // ESC [ n ~ : the vt220 numbering, gaps included.
-bool tilde_key(int n, HostKey *k) {
+bool tilde_key(int n, PcKey *k) {
     static const int8_t FNUM[25] = {0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0,  1, 2,
                                     3, 4, 5, 0, 6, 7, 8, 9, 10, 0, 11, 12};
-    static const HostKey EDIT[9] = {{}, HOME, INS, DEL, END, PGUP, PGDN, HOME, END};
+    static const PcKey EDIT[9] = {{}, HOME, INS, DEL, END, PGUP, PGDN, HOME, END};
     if (n >= 1 && n <= 8) {
         *k = EDIT[n];
         return true;
@@ -39,36 +39,30 @@ bool tilde_key(int n, HostKey *k) {
     return true;
 }
 
-// The final byte of CSI or SS3 sequences: cursor keys, Home/End, F1-F4.
-bool final_key(uint8_t f, HostKey *k) {
-    switch (f) {
-    case 'A':
-        *k = UP;
+// The final byte of CSI or SS3 sequences: cursor keys, Home/End, F1-F4,
+// and Shift-Tab.
+bool final_key(uint8_t f, PcKey *k, unsigned *mods) {
+    static constexpr struct {
+        uint8_t final;
+        PcKey key;
+    } FINALS[] = {{'A', UP},
+                  {'B', DOWN},
+                  {'C', RIGHT},
+                  {'D', LEFT},
+                  {'H', HOME},
+                  {'F', END},
+                  {'P', function_key(1)},
+                  {'Q', function_key(2)},
+                  {'R', function_key(3)},
+                  {'S', function_key(4)},
+                  {'Z', TAB}};
+    for (const auto &e : FINALS) {
+        if (e.final != f) continue;
+        *k = e.key;
+        *mods = f == 'Z' ? MOD_SHIFT : 0;
         return true;
-    case 'B':
-        *k = DOWN;
-        return true;
-    case 'C':
-        *k = RIGHT;
-        return true;
-    case 'D':
-        *k = LEFT;
-        return true;
-    case 'H':
-        *k = HOME;
-        return true;
-    case 'F':
-        *k = END;
-        return true;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-        *k = function_key(f - 'P' + 1);
-        return true;
-    default:
-        return false;
     }
+    return false;
 }
 
 // First parameter of a CSI sequence (ESC [ params final); -1 when absent.
@@ -79,39 +73,22 @@ int first_param(const std::vector<uint8_t> &seq) {
     return n;
 }
 
-bool decode(const std::vector<uint8_t> &seq, HostKey *k) {
+// Modifiers in a sequence's parameters are not told to the system, as the
+// BIOS's own codes for them are not kept either, Shift-Tab aside.
+bool decode(const std::vector<uint8_t> &seq, PcKey *k, unsigned *mods) {
     uint8_t f = seq.back();
-    if (seq[1] == 'O') return seq.size() == 3 && final_key(f, k);
+    *mods = 0;
+    if (seq[1] == 'O') return seq.size() == 3 && final_key(f, k, mods);
     if (seq.size() == 4 && seq[2] == '[') { // the Linux console's F1-F5
         if (f < 'A' || f > 'E') return false;
         *k = function_key(f - 'A' + 1);
         return true;
     }
     if (f == '~') return tilde_key(first_param(seq), k);
-    return final_key(f, k);
+    return final_key(f, k, mods);
 }
 
 } // namespace
-
-uint8_t key_scan_of(uint8_t c) {
-    // Each row of the US keyboard, unshifted then shifted, from its first scan code.
-    struct Row {
-        uint8_t scan;
-        const char *plain, *shift;
-    };
-    static const Row ROWS[] = {
-        {0x02, "1234567890-=", "!@#$%^&*()_+"},
-        {0x10, "qwertyuiop[]", "QWERTYUIOP{}"},
-        {0x1E, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-        {0x2B, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-        {0x39, " ", " "},
-    };
-    for (const Row &r : ROWS) {
-        for (int i = 0; r.plain[i]; i++)
-            if (r.plain[i] == char(c) || r.shift[i] == char(c)) return uint8_t(r.scan + i);
-    }
-    return 0;
-}
 
 void KeyParser::feed(uint8_t b, std::vector<HostKey> &out) {
     if (discarding_) {
@@ -125,18 +102,19 @@ void KeyParser::feed(uint8_t b, std::vector<HostKey> &out) {
         return;
     }
     if (seq_.size() == 1) {
+        PcKey k;
+        unsigned mods;
         if (b == '[' || b == 'O') {
             seq_.push_back(b);
         } else if (b == ESC) {
-            out.push_back({false, 27, 0x01});
+            push(out, ESCAPE);
         } else {
             // ESC then a key at once is that key with Alt, which stores 0 and the scan.
             seq_.clear();
-            uint8_t scan = key_scan_of(b);
-            if (scan)
-                out.push_back({false, 0, scan});
-            else {
-                out.push_back({false, 27, 0x01});
+            if (key_typing(b, &k, &mods)) {
+                push(out, k, mods | MOD_ALT);
+            } else {
+                push(out, ESCAPE);
                 feed_plain(b, out);
             }
         }
@@ -157,13 +135,14 @@ void KeyParser::feed(uint8_t b, std::vector<HostKey> &out) {
 }
 
 void KeyParser::end_sequence(std::vector<HostKey> &out) {
-    HostKey k;
-    if (decode(seq_, &k)) out.push_back(k);
+    PcKey k;
+    unsigned mods;
+    if (decode(seq_, &k, &mods)) push(out, k, mods);
     seq_.clear();
 }
 
 void KeyParser::feed_plain(uint8_t b, std::vector<HostKey> &out) {
-    if (utf8_left_ > 0 || b >= 0x80) {
+    if (utf8_.pending() || b >= 0x80) {
         feed_utf8(b, out);
         return;
     }
@@ -173,57 +152,52 @@ void KeyParser::feed_plain(uint8_t b, std::vector<HostKey> &out) {
         return;
     case '\r':
     case '\n':
-        out.push_back({false, 13, 0x1C});
+        push(out, ENTER);
         return;
     case '\t':
-        out.push_back({false, 9, 0x0F});
+        push(out, TAB);
         return;
     case 0x7F:
     case 0x08:
-        out.push_back({false, 8, 0x0E});
-        return;
-    case 0x00:
-        out.push_back({false, 0, 0x03});
+        push(out, BACKSPACE);
         return;
     default:
         break;
     }
-    static const uint8_t CTRL_PUNCT[4] = {0x2B, 0x1B, 0x07, 0x0C}; // Ctrl-\ ] ^ _
-    if (b < 0x1B)
-        out.push_back({false, b, key_scan_of(uint8_t('a' + b - 1))});
-    else if (b < 0x20)
-        out.push_back({false, b, CTRL_PUNCT[b - 0x1C]});
-    else
-        out.push_back({false, b, key_scan_of(b)});
+    // A control byte is Ctrl with the key of its character + 40h: NUL is
+    // Ctrl-@ (the 2 key), 1Ch-1Fh are Ctrl with \ ] ^ _.
+    PcKey k;
+    unsigned mods;
+    if (b < 0x20 && key_typing(uint8_t(b | 0x40), &k, &mods))
+        push(out, k, MOD_CTRL);
+    else if (key_typing(b, &k, &mods))
+        push(out, k, mods);
 }
 
 void KeyParser::feed_utf8(uint8_t b, std::vector<HostKey> &out) {
-    if (utf8_left_ == 0) {
-        if (b >= 0xC2 && b <= 0xDF)
-            utf8_ = b & 0x1F, utf8_left_ = 1;
-        else if (b >= 0xE0 && b <= 0xEF)
-            utf8_ = b & 0x0F, utf8_left_ = 2;
-        else if (b >= 0xF0 && b <= 0xF4)
-            utf8_ = b & 0x07, utf8_left_ = 3;
-        return; // a stray continuation or invalid lead byte types nothing
-    }
-    if ((b & 0xC0) != 0x80) {
-        utf8_left_ = 0;
-        feed_plain(b, out);
+    bool begun = utf8_.pending();
+    char32_t cp;
+    uint8_t code;
+    switch (utf8_.feed(b, &cp)) {
+    case Utf8Decoder::MORE:
+        return;
+    case Utf8Decoder::BAD:
+        // A stray byte types nothing; one that broke a sequence off is read again.
+        if (begun) feed_plain(b, out);
+        return;
+    case Utf8Decoder::DONE:
+        if (cp437_code(cp, &code)) out.push_back({false, code, 0});
         return;
     }
-    utf8_ = (utf8_ << 6) | (b & 0x3F);
-    uint8_t code;
-    if (--utf8_left_ == 0 && cp437_code(utf8_, &code)) out.push_back({false, code, 0});
 }
 
 void KeyParser::flush(std::vector<HostKey> &out) {
-    utf8_left_ = 0;
+    utf8_.reset();
     discarding_ = false;
     if (seq_.empty()) return;
     // An unfinished sequence at a pause was typed: ESC, then its other keys.
     std::vector<uint8_t> rest(seq_.begin() + 1, seq_.end());
     seq_.clear();
-    out.push_back({false, 27, 0x01});
+    push(out, ESCAPE);
     for (uint8_t b : rest) feed_plain(b, out);
 }

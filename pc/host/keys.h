@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "utf8.h"
+
 struct HostKey {
     bool capture; // F12: the host's capture key, never a key of the virtual PC
-    uint8_t ch;   // BIOS character byte: 27 ESC, 0 or E0h for keys without one
-    uint8_t scan; // scan code of the key on a US keyboard
+    uint8_t ch;   // BIOS character byte: ESC, or 0 / E0h for keys without one
+    uint8_t scan; // scan code, as the key table gives it
 };
 
 // The delay after which a lone ESC is the ESC key rather than the start of
@@ -20,7 +22,7 @@ class KeyParser {
     void feed(uint8_t byte, std::vector<HostKey> &out);
     // No byte came for KEY_ESC_DELAY_MS, or the input ended.
     void flush(std::vector<HostKey> &out);
-    bool pending() const { return !seq_.empty() || utf8_left_ > 0 || discarding_; }
+    bool pending() const { return !seq_.empty() || utf8_.pending() || discarding_; }
 
   private:
     void feed_plain(uint8_t byte, std::vector<HostKey> &out);
@@ -28,9 +30,5 @@ class KeyParser {
     void end_sequence(std::vector<HostKey> &out);
     std::vector<uint8_t> seq_; // an escape sequence being read, ESC included
     bool discarding_ = false;
-    uint32_t utf8_ = 0;
-    int utf8_left_ = 0;
+    Utf8Decoder utf8_;
 };
-
-// The scan code of the key that types this ASCII character (0 when none).
-uint8_t key_scan_of(uint8_t ascii);

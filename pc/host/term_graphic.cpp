@@ -8,12 +8,11 @@
 #include "halfblock.h"
 #include "input.h"
 #include "machine.h"
-#include "screens.h"
+#include "screen.h"
 #include "tty.h"
 
 namespace {
 
-constexpr int FRAME = 320 * 200;
 constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a terminal can keep up
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -36,17 +35,17 @@ class TerminalGraphic : public Screen {
     explicit TerminalGraphic(const char *why) : why_(why) {}
     bool open() override;
     void close() override { tty_give_back(); }
-    bool refresh() override;
+    void refresh(const VideoSnapshot &video) override;
     void restore_async() override { tty_give_back(); }
 
   private:
-    bool changed();
-    void draw();
+    bool differs(const VideoSnapshot &video) const {
+        return memcmp(shown_.frame, video.frame, FRAME_BYTES) != 0 || !same_palette(shown_, video);
+    }
+    void draw(const VideoSnapshot &video);
     std::string why_;
     KeyInput input_{0};
-    uint8_t frame_[FRAME];
-    uint8_t dac_[768];
-    uint8_t mask_ = 0;
+    VideoSnapshot shown_; // its frame, DAC and mask are what the terminal shows
     int cols_ = 0, rows_ = 0;
     bool dirty_ = true;
     int64_t drawn_ms_ = 0;
@@ -61,25 +60,18 @@ bool TerminalGraphic::open() {
     return true;
 }
 
-bool TerminalGraphic::changed() {
-    uint8_t dac[768];
-    pc_dac_read(dac);
-    bool c = memcmp(frame_, pc_frame(), FRAME) != 0 || memcmp(dac_, dac, 768) != 0 ||
-             mask_ != pc_dac_mask();
-    return c;
-}
-
-void TerminalGraphic::draw() {
-    memcpy(frame_, pc_frame(), FRAME);
-    pc_dac_read(dac_);
-    mask_ = pc_dac_mask();
+void TerminalGraphic::draw(const VideoSnapshot &video) {
+    memcpy(shown_.frame, video.frame, FRAME_BYTES);
+    memcpy(shown_.dac, video.dac, DAC_BYTES);
+    shown_.mask = video.mask;
     int picture_rows = rows_ > 1 ? rows_ - 1 : 1;
-    std::string out = halfblock_render(frame_, dac_, mask_, halfblock_fit(cols_, picture_rows));
+    std::string out =
+        halfblock_render(shown_.frame, shown_.dac, shown_.mask, halfblock_fit(cols_, picture_rows));
     out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + why_.substr(0, size_t(cols_));
     write_all(out);
 }
 
-bool TerminalGraphic::refresh() {
+void TerminalGraphic::refresh(const VideoSnapshot &video) {
     int cols, rows;
     if (host_term_size(1, &cols, &rows) && (cols != cols_ || rows != rows_)) {
         cols_ = cols;
@@ -88,20 +80,14 @@ bool TerminalGraphic::refresh() {
         dirty_ = true;
     }
     int64_t now = host_now_ms();
-    if (now - drawn_ms_ >= MIN_FRAME_MS && (dirty_ || changed())) {
-        draw();
+    if (now - drawn_ms_ >= MIN_FRAME_MS && (dirty_ || differs(video))) {
+        draw(video);
         drawn_ms_ = now;
         dirty_ = false;
     }
-    input_.pump();
-    return true;
+    input_.pump(video);
 }
 
 } // namespace
 
-Screen *make_terminal_graphic_note(const char *why) {
-    return new TerminalGraphic(why);
-}
-Screen *make_terminal_graphic() {
-    return make_terminal_graphic_note("Sin pantalla grafica: la escena se dibuja en el terminal.");
-}
+Screen *make_terminal_graphic(const char *why) { return new TerminalGraphic(why); }

@@ -12,12 +12,11 @@
 #include "cp437.h"
 #include "input.h"
 #include "machine.h"
-#include "screens.h"
+#include "screen.h"
 #include "tty.h"
 
 namespace {
 
-constexpr int COLS80 = 80, ROWS25 = 25, PAGE = COLS80 * ROWS25 * 2;
 const char HINT[] = "Agrande la ventana a 80 x 25 para ver toda la pantalla.";
 // The PC's colour numbers in curses' order (PC 1 is blue, curses 1 is red).
 const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -32,17 +31,17 @@ class TerminalText : public Screen {
   public:
     bool open() override;
     void close() override;
-    bool refresh() override;
+    void refresh(const VideoSnapshot &video) override;
     void restore_async() override { tty_give_back(); }
 
   private:
     void init_colours();
-    void draw(bool all);
+    void draw(const uint8_t *page, bool all);
     void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
     SCREEN *scr_ = nullptr;
     FILE *out_ = nullptr;
     KeyInput input_{0};
-    uint8_t shown_[PAGE];
+    uint8_t shown_[TEXT_PAGE_BYTES];
     bool bright_ = false, colour_ = false;
     int pair_base_ = 0;
     int cols_ = 0, rows_ = 0;
@@ -119,27 +118,23 @@ void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
 // Only the cells that changed since the last drawing, unless all must be
 // drawn again (a new or resized terminal): a moving banner changes a row of
 // 80 cells, and converting all 2000 each time was most of the screen's cost.
-void TerminalText::draw(bool all) {
-    // A snapshot: the system goes on writing the page meanwhile, and a cell
-    // recorded as shown must be the one that was drawn.
-    uint8_t page[PAGE];
-    memcpy(page, pc_text_page(), PAGE);
-    bool small = cols_ < COLS80 || rows_ < ROWS25;
-    int rows = std::min(ROWS25, rows_ - (small ? 1 : 0));
-    int cols = std::min(COLS80, cols_);
+void TerminalText::draw(const uint8_t *page, bool all) {
+    bool small = cols_ < TEXT_COLS || rows_ < TEXT_ROWS;
+    int rows = std::min(TEXT_ROWS, rows_ - (small ? 1 : 0));
+    int cols = std::min(TEXT_COLS, cols_);
     for (int r = 0; r < rows; r++)
         for (int c = 0; c < cols; c++) {
-            int at = (r * COLS80 + c) * 2;
+            int at = (r * TEXT_COLS + c) * 2;
             if (all || page[at] != shown_[at] || page[at + 1] != shown_[at + 1])
                 draw_cell(c, r, page[at], page[at + 1]);
         }
     if (all && small && rows_ > 0)
         for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
-    memcpy(shown_, page, PAGE);
+    memcpy(shown_, page, TEXT_PAGE_BYTES);
     wrefresh(stdscr);
 }
 
-bool TerminalText::refresh() {
+void TerminalText::refresh(const VideoSnapshot &video) {
     int cols, rows;
     if (host_term_size(1, &cols, &rows) && (cols != cols_ || rows != rows_)) {
         cols_ = cols;
@@ -148,16 +143,13 @@ bool TerminalText::refresh() {
         wclear(stdscr);
         dirty_ = true;
     }
-    if (dirty_ || memcmp(shown_, pc_text_page(), PAGE) != 0) draw(dirty_);
+    if (dirty_ || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0) draw(video.text, dirty_);
     dirty_ = false;
     // The end of standard input is no reason to stop showing; a hang-up of
     // the terminal ends the program through SIGHUP.
-    input_.pump();
-    return true;
+    input_.pump(video);
 }
 
 } // namespace
 
-Screen *make_terminal_text() {
-    return new TerminalText;
-}
+Screen *make_terminal_text() { return new TerminalText; }

@@ -61,9 +61,7 @@ void tty_give_back() {
     tcsetattr(hold.fd, TCSANOW, &hold.saved);
 }
 
-bool tty_held() {
-    return held.load();
-}
+bool tty_held() { return held.load(); }
 
 bool host_term_size(int fd, int *cols, int *rows) {
     winsize w;

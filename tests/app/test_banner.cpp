@@ -17,7 +17,7 @@ const uint8_t LEAD_ATTR = TOVRA_MAILBOX ? 0x70 : 0x00;
 const uint8_t TAIL_ATTR = LEAD_ATTR;
 
 class Banner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { memset(page(), 0x55, 4000); } // a sentinel in every byte
     int written_cells() const {
         int n = 0;
@@ -47,7 +47,8 @@ TEST_F(Banner, TheLastVisibleStepDrawsOnlyTheFullBlock) {
 
 TEST_F(Banner, AStartWhollyLeftOfTheScreenDrawsNothingAndRestartsAt79) {
     const int16_t L = banner_length();
-    for (int16_t start : {static_cast<int16_t>(-L), static_cast<int16_t>(-L - 1), int16_t{-32768}}) {
+    for (int16_t start :
+         {static_cast<int16_t>(-L), static_cast<int16_t>(-L - 1), int16_t{-32768}}) {
         SCOPED_TRACE(start);
         EXPECT_EQ(text_banner(start), 79);
         EXPECT_EQ(written_cells(), 0);

@@ -15,8 +15,8 @@ struct Output {
 // Runs a program with the given words (shell-quoted by the caller), no
 // display and ESC typed, and collects its standard output.
 Output run(const char *prog, const std::string &words) {
-    std::string cmd = std::string("printf '\\033' | TOVRA_SCREEN=headless timeout 30 '") + prog +
-                      "' " + words;
+    std::string cmd =
+        std::string("printf '\\033' | TOVRA_SCREEN=headless timeout 30 '") + prog + "' " + words;
     FILE *p = popen(cmd.c_str(), "r");
     Output r{"", -1};
     if (!p) return r;
@@ -79,7 +79,8 @@ TEST(Help, NoLineWrapsInAnEightyColumnTerminal) {
 // Words that are not the help option run the demonstration, which prints
 // nothing and ends on ESC.
 TEST(Help, WordsThatAreNotHelpRunTheDemonstration) {
-    for (const char *words : {"", "-x", "x", "-", "-h -t", "-x -h", "h", "--", "-t", "/T", "-text"}) {
+    for (const char *words :
+         {"", "-x", "x", "-", "-h -t", "-x -h", "h", "--", "-t", "/T", "-text"}) {
         SCOPED_TRACE(words);
         for (const char *prog : {BUZONES, SEMAFOROS}) {
             Output r = run(prog, words);

@@ -35,7 +35,8 @@ void expect_labels(const int16_t (&s)[5]) {
     for (int i = 0; i < 5; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(text_at(labelpos[i].col, labelpos[i].row, 11), LABEL[s[i]].label);
-        for (int c = 0; c < 11; c++) EXPECT_EQ(attr_at(labelpos[i].col + c, labelpos[i].row), LABEL[s[i]].attr);
+        for (int c = 0; c < 11; c++)
+            EXPECT_EQ(attr_at(labelpos[i].col + c, labelpos[i].row), LABEL[s[i]].attr);
     }
 }
 
@@ -72,7 +73,7 @@ TEST(TextDisplay, CaptionSitsAboveTheLabelWithOneCellLeftAlone) {
 uint8_t colour(int phil, int frame) { return static_cast<uint8_t>(100 + phil * 10 + frame); }
 
 class PictureDisplay : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         textmode = 0;
         table_pic.header.xmax = 320;
@@ -108,8 +109,8 @@ TEST_F(PictureDisplay, EachSpriteShowsTheFrameOfItsState) {
     const int16_t states[5] = {2, 0, 1, 2, 1};
     memcpy(state, states, sizeof state);
     draw_states();
-    expect_frame(0, 2, 2, 55);  // the strip of 0 left of 2
-    expect_frame(4, 1, 84, 56); // the strip of 4 right of 3
+    expect_frame(0, 2, 2, 55);   // the strip of 0 left of 2
+    expect_frame(4, 1, 84, 56);  // the strip of 4 right of 3
     expect_frame(1, 0, 100, 10); // the strip of 1 right of 2
     expect_frame(3, 2, 10, 100);
     expect_frame(2, 1, 70, 80);

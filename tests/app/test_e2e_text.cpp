@@ -44,7 +44,7 @@ int banner_column(const Screen &s) {
 }
 
 class TextDisplay : public ::testing::Test {
-protected:
+  protected:
     TmuxSession tmux;
     Screen screen() { return parse_capture(tmux.capture()); }
     void start() {
@@ -96,7 +96,8 @@ TEST_F(TextDisplay, CaptionsLabelsAndBannerAsTheStudentSeesThem) {
     tmux.keys("F12");
     std::string shot = tmux.dir() + "/capture-0001.png";
     EXPECT_TRUE(eventually([&] { return !file_text(shot).empty(); })) << "no capture";
-    shell_output("cp " + shot + " " + SHOTS + "/text-" + (MAILBOX ? "buzones" : "semaforos") + ".png");
+    shell_output("cp " + shot + " " + SHOTS + "/text-" + (MAILBOX ? "buzones" : "semaforos") +
+                 ".png");
 
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.ended()) << tmux.plain();

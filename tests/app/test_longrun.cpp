@@ -26,8 +26,8 @@ const int CHANGES = 100000;
 
 struct Watch {
     int16_t last[5];
-    uint32_t since[5];      // msclock at the last change of each philosopher
-    bool self_granted[5];   // went from thinking straight to eating
+    uint32_t since[5];    // msclock at the last change of each philosopher
+    bool self_granted[5]; // went from thinking straight to eating
     long changes, meals[5];
     uint32_t min_think, max_think, min_eat, max_eat, max_hungry;
     bool neighbours_ate;
@@ -36,14 +36,18 @@ struct Watch {
 void note(int i, uint32_t now) {
     uint32_t d = now - w.since[i];
     switch (w.last[i]) {
-    case THINKING: w.min_think = std::min(w.min_think, d), w.max_think = std::max(w.max_think, d); break;
+    case THINKING:
+        w.min_think = std::min(w.min_think, d), w.max_think = std::max(w.max_think, d);
+        break;
     case EATING:
         // A neighbour's grant may wake the eater before that neighbour redraws,
         // so only a meal granted in the eater's own redraw has a sure start.
         if (w.self_granted[i]) w.min_eat = std::min(w.min_eat, d);
         w.max_eat = std::max(w.max_eat, d);
         break;
-    case HUNGRY: w.max_hungry = std::max(w.max_hungry, d); break;
+    case HUNGRY:
+        w.max_hungry = std::max(w.max_hungry, d);
+        break;
     }
     if (state[i] == EATING) w.meals[i]++;
     w.self_granted[i] = w.last[i] == THINKING && state[i] == EATING;
@@ -97,8 +101,8 @@ void check(bool manual) {
     // Under preemption a woken waiter may lose the lock again and again, so
     // the end of a pause has no bound of its own; hunger still must end.
     EXPECT_LT(w.max_hungry, 60000u) << "someone waited a virtual minute";
-    printf("changes %ld; think %u-%u ms, eat %u-%u ms, longest hunger %u ms\n", w.changes, w.min_think,
-           w.max_think, w.min_eat, w.max_eat, w.max_hungry);
+    printf("changes %ld; think %u-%u ms, eat %u-%u ms, longest hunger %u ms\n", w.changes,
+           w.min_think, w.max_think, w.min_eat, w.max_eat, w.max_hungry);
 }
 
 // A kernel starts once per process; CTest runs each test in a process of its own.

@@ -43,7 +43,7 @@ std::vector<uint32_t> ring_keys() {
 }
 
 class Protocol : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         char prog[] = "tovra", word[] = "-t"; // labels only: the text page needs no pictures
         char *argv[] = {prog, word, nullptr};

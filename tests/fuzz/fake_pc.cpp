@@ -27,8 +27,6 @@ uint8_t *mk_fp(uint16_t seg, uint16_t off) {
     return frame;
 }
 
-void bios_setmode(uint8_t) {
-    std::memset(frame, 0, 64000);
-}
+void bios_setmode(uint8_t) { std::memset(frame, 0, 64000); }
 
 void port_out(uint16_t, uint8_t) {}

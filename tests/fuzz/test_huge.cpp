@@ -5,12 +5,13 @@
 #include <sys/resource.h>
 
 #include "pcx_bytes.h"
+#include "sanitizer.h"
 #include "temp_dir.h"
 
 namespace {
 
 // AddressSanitizer writes a shadow of an eighth of every block it hands out.
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PC_ASAN
 const long SHADOW_KIB = 65534L * 65534 / 8 / 1024;
 #else
 const long SHADOW_KIB = 0;

@@ -47,15 +47,9 @@ const Display DISPLAYS[] = {{"Text", "-t"}, {"HalfBlocks", ""}};
 
 using Case = std::tuple<Build, Display, Ending>;
 
-void PrintTo(const Build &b, std::ostream *os) {
-    *os << b.name;
-}
-void PrintTo(const Display &d, std::ostream *os) {
-    *os << d.name;
-}
-void PrintTo(const Ending &e, std::ostream *os) {
-    *os << e.name;
-}
+void PrintTo(const Build &b, std::ostream *os) { *os << b.name; }
+void PrintTo(const Display &d, std::ostream *os) { *os << d.name; }
+void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
 
 std::string command(const Case &c) {
     const auto &[build, display, ending] = c;
@@ -117,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, GiveBack,
 class WindowClosed : public ::testing::TestWithParam<Build> {};
 
 TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
-    ASSERT_TRUE(have_programs({"Xvfb", "xdotool"})) << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool"}))
+        << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     TmuxSession tmux;

@@ -49,17 +49,4 @@ TEST(Cp437, ReverseLookupFindsEveryCodeButZero) {
     EXPECT_FALSE(cp437_code(U'€', &code));
 }
 
-TEST(Cp437, Utf8Encoding) {
-    struct {
-        char32_t cp;
-        const char *bytes;
-    } cases[] = {
-        {U'A', "A"}, {U'ñ', "\xc3\xb1"}, {U'█', "\xe2\x96\x88"}, {0x1F600, "\xf0\x9f\x98\x80"}};
-    for (auto &c : cases) {
-        char out[4];
-        int n = utf8_encode(c.cp, out);
-        EXPECT_EQ(std::string(out, size_t(n)), c.bytes);
-    }
-}
-
 } // namespace

@@ -13,12 +13,8 @@
 
 namespace {
 
-std::string run(const std::string &cmd) {
-    return shell_output(cmd);
-}
-std::string slurp(const std::string &path) {
-    return file_text(path);
-}
+std::string run(const std::string &cmd) { return shell_output(cmd); }
+std::string slurp(const std::string &path) { return file_text(path); }
 
 class TmuxDemo : public ::testing::Test {
   protected:

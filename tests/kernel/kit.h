@@ -20,15 +20,11 @@ void run_fresh(void (*body)(), int timeout_s = 30);
 
 #define KERNEL_TEST(suite, name)                                                                   \
     static void suite##_##name##_body();                                                           \
-    TEST(suite, name) {                                                                            \
-        run_fresh(suite##_##name##_body);                                                          \
-    }                                                                                              \
+    TEST(suite, name) { run_fresh(suite##_##name##_body); }                                        \
     static void suite##_##name##_body()
 
 // A hardware tick, here and now, as the timer would raise it.
-inline void tick() {
-    cpu_irq(0);
-}
+inline void tick() { cpu_irq(0); }
 
 // Keys of readyq from its head, read with interrupts disabled.
 std::vector<uint32_t> ring_keys();

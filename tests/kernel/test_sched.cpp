@@ -30,9 +30,7 @@ void sleeper(uint32_t letter) {
     task_block(0xB10C); // out of the way for good
 }
 
-void returns_at_once(uint32_t letter) {
-    trail += char(letter);
-}
+void returns_at_once(uint32_t letter) { trail += char(letter); }
 
 uint32_t seen_arg;
 bool seen_flag;

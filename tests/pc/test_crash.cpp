@@ -11,12 +11,10 @@
 
 namespace {
 
-void mark(const char *s) {
-    (void)!write(STDERR_FILENO, s, strlen(s));
-}
+void mark(const char *s) { (void)!write(STDERR_FILENO, s, strlen(s)); }
 
-const PcFrontend fake = {[] { mark("[start]"); }, [] { mark("[stop]"); },
-                         [] { mark("[restore]"); }, nullptr};
+const PcFrontend fake = {[] { mark("[start]"); }, [] { mark("[stop]"); }, [] { mark("[restore]"); },
+                         nullptr};
 
 constexpr uint32_t STACK = 16 * 1024;
 void *main_sp, *task_sp;
@@ -33,9 +31,7 @@ int deeper(int n) {
     return deeper(n + 1) + room[0];
 }
 
-void overflow(uint32_t) {
-    deeper(0);
-}
+void overflow(uint32_t) { deeper(0); }
 void no_exit() {}
 
 void run_overflowing_task() {
@@ -72,9 +68,7 @@ struct Case {
     {"exit", [] { exit(3); }, 3, "^\\[start\\]\\[stop\\]$"},
 };
 
-void PrintTo(const Case &c, std::ostream *os) {
-    *os << c.name;
-}
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 class Ends : public ::testing::TestWithParam<Case> {};
 

@@ -96,7 +96,6 @@ TEST_F(Devices, TimerIgnoresLatchAndOtherChannels) {
 
 TEST_F(Devices, DacTakesRedGreenBlueThenMovesOn) {
     pc_trace_ports(true);
-    uint32_t gen = pc_video_generation();
     port_out(0x3C6, 0xFF);
     port_out(0x3C8, 254);
     const uint8_t rgb[] = {1, 2, 3, 63, 0, 31, 7};
@@ -107,7 +106,6 @@ TEST_F(Devices, DacTakesRedGreenBlueThenMovesOn) {
     EXPECT_EQ(std::vector<uint8_t>(dac + 254 * 3, dac + 256 * 3),
               (std::vector<uint8_t>{1, 2, 3, 63, 0, 31}));
     EXPECT_EQ(dac[0], 7) << "register 255 is followed by register 0";
-    EXPECT_GT(pc_video_generation(), gen);
     port_out(0x3C8, 10); // a new index starts again at red
     port_out(0x3C9, 40);
     pc_dac_read(dac);
@@ -130,10 +128,12 @@ TEST_F(Devices, SetmodeClearsThatModesMemory) {
         ASSERT_EQ(t[i], 32) << i;
         ASSERT_EQ(t[i + 1], 0x07) << i;
     }
-    uint32_t gen = pc_video_generation();
+    std::memset(mk_fp(0xA000, 0), 9, 64000);
+    std::memset(mk_fp(0xB800, 0), 9, 4000);
     bios_setmode(0x12); // no display for it: nothing changes
     EXPECT_EQ(pc_video_mode(), 3);
-    EXPECT_EQ(pc_video_generation(), gen);
+    EXPECT_EQ(std::count(f, f + 64000, 9), 64000);
+    EXPECT_EQ(std::count(t, t + 4000, 9), 4000);
 }
 
 TEST_F(Devices, BiosTimerCountsTicksAndAcknowledges) {

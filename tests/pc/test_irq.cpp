@@ -112,9 +112,7 @@ void cli_inside() {
     flag_in_handler = cpu_if();
     cpu_cli();
 }
-void sti_inside() {
-    cpu_sti();
-}
+void sti_inside() { cpu_sti(); }
 
 TEST_F(Irq, CpuIntRunsWithFlagAsIsAndRestoresIt) {
     struct Case {

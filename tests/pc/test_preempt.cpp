@@ -82,9 +82,7 @@ void task_body(uint32_t i) {
     for (;;) step(int(i), ref);
 }
 
-void never_exits() {
-    ADD_FAILURE() << "a task returned";
-}
+void never_exits() { ADD_FAILURE() << "a task returned"; }
 
 double now() {
     timespec ts;

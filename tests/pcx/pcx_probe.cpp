@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "pcx.h"
+#include "sanitizer.h"
 
 static int count_open_files() {
     int open = 0;
@@ -21,17 +22,15 @@ static int count_open_files() {
 // Reports on standard error how many descriptors the run left open: the
 // parent's inherited ones do not count.
 static int inherited;
-static void report_open_files() {
-    fprintf(stderr, "open %d\n", count_open_files() - inherited);
-}
+static void report_open_files() { fprintf(stderr, "open %d\n", count_open_files() - inherited); }
 
 int main(int argc, char **argv) {
     if (argc < 3) return 100;
     inherited = count_open_files();
     atexit(report_open_files);
     if (strcmp(argv[1], "fatal") == 0) fatal(static_cast<int16_t>(atoi(argv[2])));
-#ifndef __SANITIZE_ADDRESS__ // its shadow memory needs the address space; it takes a limit of its
-                             // own
+#ifndef PC_ASAN // its shadow memory needs the address space; it takes a limit of its
+                // own
     if (argc > 3) {
         rlim_t bytes = static_cast<rlim_t>(atol(argv[3])) << 20;
         rlimit lim{bytes, bytes};

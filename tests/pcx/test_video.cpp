@@ -6,9 +6,7 @@
 
 namespace {
 
-uint8_t *frame() {
-    return mk_fp(0xA000, 0);
-}
+uint8_t *frame() { return mk_fp(0xA000, 0); }
 
 class Video : public ::testing::Test {
   protected:

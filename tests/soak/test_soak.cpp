@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "pc.h"
 #include "protocol.h"
+#include "sanitizer.h"
 #include "settings.h"
 #include "startup.h"
 #include "state.h"
@@ -189,7 +190,7 @@ void check() {
         rss_growth = std::max(rss_growth, w.at[h].rss_kib - first.rss_kib);
     }
     EXPECT_LE(heap_high - heap_low, 1024u) << "the heap grew";
-#if !defined(__SANITIZE_ADDRESS__) // its quarantine holds freed blocks on purpose
+#ifndef PC_ASAN // its quarantine holds freed blocks on purpose
     EXPECT_LE(rss_growth, 512) << "resident memory grew (KiB)";
 #endif
     EXPECT_GT(first.rss_kib, 0);

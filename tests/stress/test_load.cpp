@@ -120,12 +120,8 @@ void contender(Guarded &g, uint32_t i) {
         if ((n & 63) == 0) task_sleep(55 + next_random(rnd) % 200);
     }
 }
-void on_mutex(uint32_t i) {
-    contender(mutexed, i);
-}
-void on_pool(uint32_t i) {
-    contender(pooled, i);
-}
+void on_mutex(uint32_t i) { contender(mutexed, i); }
+void on_pool(uint32_t i) { contender(pooled, i); }
 
 // ---- Sleepers: never woken before their time, never forgotten.
 uint32_t wakes[SLEEPERS], early = 0, overslept = 0;

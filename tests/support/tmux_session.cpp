@@ -49,7 +49,8 @@ void apply_colour(const std::vector<int> &p, size_t &i, Sgr &st) {
         i += 2;
     } else if (i + 4 < p.size() && p[i + 1] == 2) {
         (v == 38 ? st.fg_rgb : st.bg_rgb) = std::to_string(p[i + 2]) + ";" +
-                                            std::to_string(p[i + 3]) + ";" + std::to_string(p[i + 4]);
+                                            std::to_string(p[i + 3]) + ";" +
+                                            std::to_string(p[i + 4]);
         i += 4;
     }
 }
@@ -106,7 +107,8 @@ Screen parse_capture(const std::string &text) {
         } else {
             int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
             char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
-            for (int k = 1; k < len && i + k < text.size(); k++) g = (g << 6) | (text[i + k] & 0x3F);
+            for (int k = 1; k < len && i + k < text.size(); k++)
+                g = (g << 6) | (text[i + k] & 0x3F);
             int fg = (st.bold && st.fg >= 0 && st.fg < 8) ? st.fg + 8 : st.fg;
             rows.back().push_back({g, fg, st.bg, st.fg_rgb, st.bg_rgb});
             i += size_t(len);

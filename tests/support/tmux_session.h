@@ -27,7 +27,7 @@ std::string cells_text(const Screen &s, int row, int col, int n);
 // One tmux server of its own, one session "demo" running `command` under a
 // wrapper that records `stty -a` before and after, and the exit status.
 class TmuxSession {
-public:
+  public:
     TmuxSession();
     ~TmuxSession();
     void start(const std::string &command, int cols = 100, int rows = 30);
@@ -43,6 +43,6 @@ public:
     std::string stty_after();
     const std::string &dir() const { return dir_; }
 
-private:
+  private:
     std::string dir_, tmux_;
 };

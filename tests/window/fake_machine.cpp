@@ -9,44 +9,29 @@
 #include <mutex>
 
 namespace {
-uint8_t text_page[4000];
-uint8_t frame[64000];
-uint8_t dac[768];
+uint8_t text_page[TEXT_PAGE_BYTES];
+uint8_t frame[FRAME_BYTES];
+uint8_t dac[DAC_BYTES];
 std::mutex lock;
 } // namespace
 
-uint8_t pc_video_mode() {
-    return 0x13;
-}
-const uint8_t *pc_text_page() {
-    return text_page;
-}
-const uint8_t *pc_frame() {
-    return frame;
-}
-void pc_dac_read(uint8_t out[768]) {
+uint8_t pc_video_mode() { return MODE_GRAPHIC; }
+const uint8_t *pc_text_page() { return text_page; }
+const uint8_t *pc_frame() { return frame; }
+void pc_dac_read(uint8_t out[DAC_BYTES]) {
     std::lock_guard<std::mutex> hold(lock);
-    memcpy(out, dac, 768);
+    memcpy(out, dac, DAC_BYTES);
 }
-uint8_t pc_dac_mask() {
-    return 0xFF;
-}
-uint32_t pc_video_generation() {
-    return 1;
-}
-bool pc_keyboard_hooked() {
-    return true;
-}
+uint8_t pc_dac_mask() { return 0xFF; }
+bool pc_keyboard_hooked() { return true; }
 
 void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     printf("key %d %d %d\n", ch, scan, press);
     fflush(stdout);
 }
 
-uint8_t *fake_frame() {
-    return frame;
-}
-void fake_set_dac(const uint8_t in[768]) {
+uint8_t *fake_frame() { return frame; }
+void fake_set_dac(const uint8_t in[DAC_BYTES]) {
     std::lock_guard<std::mutex> hold(lock);
-    memcpy(dac, in, 768);
+    memcpy(dac, in, DAC_BYTES);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline void test_picture(uint8_t frame[64000], uint8_t dac[768]) {
     for (int y = 0; y < 200; y++)
@@ -19,3 +20,15 @@ inline void test_picture(uint8_t frame[64000], uint8_t dac[768]) {
         dac[i * 3 + 2] = uint8_t(i * 5 % 64);
     }
 }
+
+// Rows [first, end) of the frame painted in one colour.
+struct RowsPaint {
+    int first, end;
+    uint8_t colour;
+};
+inline void paint_rows(uint8_t frame[64000], RowsPaint p) {
+    memset(frame + p.first * 320, p.colour, size_t(p.end - p.first) * 320);
+}
+// The mid-present test: a change of the top rows starts a present, and the
+// system writes rows far below them while that present is under way.
+constexpr RowsPaint BEFORE_LOOK = {0, 10, 7}, DURING_PRESENT = {100, 140, 200};

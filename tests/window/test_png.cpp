@@ -1,5 +1,5 @@
 #include "decode.h"
-#include "png.h"
+#include "png_indexed.h"
 
 #include <gtest/gtest.h>
 

@@ -61,7 +61,8 @@ TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
     std::string keys = read_text(out);
     EXPECT_EQ(count(keys, "key 27 1"), 2u) << keys;
     EXPECT_EQ(count(keys, "key 97 30"), 1u) << keys;
-    EXPECT_EQ(count(keys, "key 0 88"), 0u) << "F12 reached the system:\n" << keys;
+    EXPECT_EQ(count(keys, "key 0 88") + count(keys, "key 0 134"), 0u) << "F12 reached the system:\n"
+                                                                      << keys;
     demo.write_bytes("\x1b");
     EXPECT_EQ(demo.wait(20), 0) << read_text(out);
 }

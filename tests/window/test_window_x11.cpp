@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -16,48 +17,88 @@ size_t count(const std::string &text, const std::string &what) {
     return n;
 }
 
-TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
-    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
-        << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
-    Xvfb x;
-    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
-    std::string dir = make_temp_dir(), out = dir + "/probe.out";
-    Child probe({WINDOW_PROBE}, {"DISPLAY=" + x.display()}, dir, out);
-    std::string id = find_window(x, probe.id(), 20);
-    ASSERT_FALSE(id.empty()) << read_text(out);
+// The probe's window on a fresh X server, showing the test picture.
+class WindowX11 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"}))
+            << "Xvfb, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
+        x = std::make_unique<Xvfb>();
+        ASSERT_TRUE(x->ok()) << "Xvfb did not start on " << x->display();
+        dir = make_temp_dir(), out = dir + "/probe.out", shot = dir + "/shot.png";
+        probe =
+            std::make_unique<Child>(std::vector<std::string>{WINDOW_PROBE},
+                                    std::vector<std::string>{"DISPLAY=" + x->display()}, dir, out);
+        id = find_window(*x, probe->id(), 20);
+        ASSERT_FALSE(id.empty()) << read_text(out);
+        test_picture(frame, dac);
+        dac_to_rgb(dac, 0xFF, rgb);
+    }
+    // Waits until the window shows `frame`; the pixels still unlike it.
+    int mismatches_after_wait() {
+        int bad = -1;
+        wait_until([&] { return (bad = window_mismatches(*x, id, shot, frame, rgb)) == 0; }, 20);
+        return bad;
+    }
+    void expect_probe_ends() {
+        probe->close_input();
+        EXPECT_EQ(probe->wait(20), 0) << read_text(out);
+    }
 
+    std::unique_ptr<Xvfb> x;
+    std::unique_ptr<Child> probe;
+    std::string dir, out, shot, id;
     uint8_t frame[64000], dac[768], rgb[768];
-    test_picture(frame, dac);
-    dac_to_rgb(dac, 0xFF, rgb);
+};
+
+TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     // Letterboxed at 4:3 whatever the window's shape (scales of 2 and more, where
     // the centre of a frame pixel is never on its neighbour; inside the screen,
     // which a screenshot clips to).
     for (const char *size : {"", "1000 600", "700 850"}) {
-        if (*size) x.run("xdotool windowsize --sync " + id + " " + size);
-        int bad = -1;
-        wait_until(
-            [&] { return (bad = window_mismatches(x, id, dir + "/shot.png", frame, rgb)) == 0; },
-            20);
-        EXPECT_EQ(bad, 0) << "window size '" << size << "': pixels unlike the frame in " << dir
-                          << "/shot.png";
+        if (*size) x->run("xdotool windowsize --sync " + id + " " + size);
+        EXPECT_EQ(mismatches_after_wait(), 0)
+            << "window size '" << size << "': pixels unlike the frame in " << shot;
     }
 
-    x.run("xdotool windowfocus --sync " + id + " key F12");
+    x->run("xdotool windowfocus --sync " + id + " key F12");
     Decoded cap;
     EXPECT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, 20));
     EXPECT_EQ(cap.mode, "P");
     EXPECT_EQ(cap.pixels, std::vector<uint8_t>(frame, frame + 64000));
     EXPECT_EQ(cap.palette, std::vector<uint8_t>(rgb, rgb + 768));
 
-    x.run("xdotool key Escape");
+    x->run("xdotool key Escape");
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, 20));
-    x.run(std::string(WM_CLOSE) + " " + id);
+    x->run(std::string(WM_CLOSE) + " " + id);
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, 20));
     std::string events = read_text(out);
     EXPECT_EQ(count(events, "key 27 1 1"), 2u) << events;
-    EXPECT_EQ(count(events, "key 0 88"), 0u) << "F12 reached the system:\n" << events;
-    probe.close_input();
-    EXPECT_EQ(probe.wait(20), 0) << read_text(out);
+    EXPECT_EQ(count(events, "key 0 88") + count(events, "key 0 134"), 0u)
+        << "F12 reached the system:\n"
+        << events;
+    expect_probe_ends();
+}
+
+// The window draws what one look's snapshot holds, and records as shown only
+// that: a change written into the frame in the middle of a present stays off
+// the window until the next look, which then draws it, though its rows lie
+// far from the ones that started the present.
+TEST_F(WindowX11, FrameWrittenDuringAPresentIsDrawnOnTheNextLook) {
+    ASSERT_EQ(mismatches_after_wait(), 0) << "the picture never showed: " << shot;
+
+    probe->write_line("midwrite");
+    ASSERT_TRUE(
+        wait_until([&] { return count(read_text(out), "written during the present") == 1; }, 20))
+        << read_text(out);
+    paint_rows(frame, BEFORE_LOOK);
+    EXPECT_EQ(mismatches_after_wait(), 0) << "the present did not show its own snapshot: " << shot;
+
+    probe->write_line("look");
+    paint_rows(frame, DURING_PRESENT);
+    EXPECT_EQ(mismatches_after_wait(), 0)
+        << "the rows written during the present were never drawn: " << shot;
+    expect_probe_ends();
 }
 
 } // namespace

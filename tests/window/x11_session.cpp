@@ -62,9 +62,7 @@ Child::~Child() {
     if (pid > 0) wait(5);
 }
 
-void Child::write_line(const std::string &line) {
-    write_bytes(line + "\n");
-}
+void Child::write_line(const std::string &line) { write_bytes(line + "\n"); }
 
 void Child::write_bytes(const std::string &bytes) {
     if (input >= 0 && write(input, bytes.data(), bytes.size()) != ssize_t(bytes.size()))

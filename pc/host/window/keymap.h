@@ -1,14 +1,15 @@
-// Real keys as the BIOS would store them: (character, scan code).
+// SDL's keys to the PC keyboard's, through the one key table: (character,
+// scan code) as the BIOS would store them.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 
-struct BiosKey {
-    uint8_t ch, scan;
-};
+#include "keytable.h"
 
+// The PC key at SDL's key's place; false for keys the PC keyboard lacks.
+bool key_of_sdl(SDL_Scancode sc, PcKey *key);
 // False for keys that the BIOS keeps out of its buffer (shifts, locks) or
 // that the keyboard has not. The character is the US layout's; a typed
 // character from text input replaces it where key_is_text says so.

@@ -1,8 +1,13 @@
+// Mode 13h in an SDL2 window: the frame scaled to 4:3, the DAC's colours,
+// drawn again only where the snapshot shows a change; keys through the key
+// table, F12 to a capture, closing the window as ESC.
+#include "window.h"
+
 #include "../screen.h"
 #include "capture.h"
 #include "keymap.h"
-
-#include "../../machine.h"
+#include "machine.h"
+#include "sanitizer.h"
 
 #include <SDL.h>
 
@@ -10,42 +15,47 @@
 #include <cstdio>
 #include <cstring>
 
-#ifdef __SANITIZE_ADDRESS__
+#ifdef PC_ASAN
 // The leak checker of the sanitizer build: what SDL keeps until the process
 // ends (its per-thread error text, the session bus) is not ours to free.
-extern "C" const char *__lsan_default_suppressions() {
-    return "leak:libSDL2\nleak:libdbus-1\n";
-}
+extern "C" const char *__lsan_default_suppressions() { return "leak:libSDL2\nleak:libdbus-1\n"; }
 #endif
 
+void (*window_mid_present)() = nullptr;
+
 namespace {
+
+// The frame stretched to 4:3 is FRAME_W x LOGICAL_H square pixels.
+constexpr int LOGICAL_H = FRAME_W * 3 / 4;
+constexpr int LAST_ROW = FRAME_H - 1;
 
 class Window : public Screen {
   public:
     bool open() override;
     void close() override;
-    bool refresh() override;
+    void refresh(const VideoSnapshot &video) override;
 
   private:
-    void key_down(const SDL_KeyboardEvent &k);
+    bool open_renderer();
+    void start_keys();
+    void key_down(const SDL_KeyboardEvent &k, const VideoSnapshot &video);
     void key_up(const SDL_KeyboardEvent &k);
     void text(const char *utf8);
     void flush_pending();
     void send(SDL_Scancode sc, BiosKey key);
-    bool changed();
-    void present();
+    void show(const VideoSnapshot &video);
+    void colours(uint32_t out[256], const SDL_PixelFormat *format) const;
     void present_surface();
+    void present_texture();
 
     SDL_Window *win = nullptr;
     SDL_Renderer *ren = nullptr;
     SDL_Texture *tex = nullptr;
     bool direct = false; // drawing straight into the window's own surface
     bool dirty = true;
-    int first_changed = 0, last_changed = 199; // frame rows to show again
-    uint8_t frame[64000];
-    uint8_t dac[768];
-    uint8_t mask = 0;
-    uint8_t pressed[SDL_NUM_SCANCODES]; // the character each held key went out with
+    int first_changed = 0, last_changed = LAST_ROW; // frame rows to show again
+    VideoSnapshot shown;                            // what the window shows now
+    uint8_t pressed[SDL_NUM_SCANCODES];             // the character each held key went out with
     SDL_Scancode pending = SDL_SCANCODE_UNKNOWN;
     BiosKey pending_key{};
     bool close_wanted = false;
@@ -82,27 +92,27 @@ bool Window::open() {
         // Else SDL would give the window's own surface a GL texture again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         direct = SDL_GetWindowSurface(win) != nullptr;
-        if (direct) {
-            memset(pressed, 0, sizeof pressed);
-            pending = SDL_SCANCODE_UNKNOWN;
-            dirty = true;
-            SDL_StartTextInput();
-            return true;
-        }
     }
-    if (ren)
-        tex =
-            SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-    // 320 x 240 logical pixels: the 320 x 200 frame stretched to 4:3.
-    if (!tex || SDL_RenderSetLogicalSize(ren, 320, 240) != 0) {
+    if (!direct && !open_renderer()) {
         close();
         return false;
     }
+    start_keys();
+    return true;
+}
+
+bool Window::open_renderer() {
+    if (ren)
+        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W,
+                                FRAME_H);
+    return tex && SDL_RenderSetLogicalSize(ren, FRAME_W, LOGICAL_H) == 0;
+}
+
+void Window::start_keys() {
     memset(pressed, 0, sizeof pressed);
     pending = SDL_SCANCODE_UNKNOWN;
     dirty = true;
     SDL_StartTextInput();
-    return true;
 }
 
 void Window::close() {
@@ -123,12 +133,12 @@ void Window::flush_pending() {
     pending = SDL_SCANCODE_UNKNOWN;
 }
 
-void Window::key_down(const SDL_KeyboardEvent &k) {
+void Window::key_down(const SDL_KeyboardEvent &k, const VideoSnapshot &video) {
     flush_pending();
     SDL_Scancode sc = k.keysym.scancode;
     if (sc == SDL_SCANCODE_F12) {
         if (!k.repeat) {
-            std::string path = capture_save();
+            std::string path = capture_save(video);
             if (!path.empty()) fprintf(stderr, "Captura guardada en %s\n", path.c_str());
         }
         return;
@@ -155,28 +165,29 @@ void Window::text(const char *utf8) {
     flush_pending();
 }
 
-bool Window::changed() {
-    uint8_t now_dac[768];
-    pc_dac_read(now_dac);
-    uint8_t now_mask = pc_dac_mask();
-    const uint8_t *now = pc_frame();
-    bool same = !dirty && now_mask == mask && memcmp(now_dac, dac, 768) == 0 &&
-                memcmp(now, frame, sizeof frame) == 0;
-    if (same) return false;
-    // Only the rows that differ need showing again, unless everything does.
-    bool all = dirty || now_mask != mask || memcmp(now_dac, dac, 768) != 0;
-    first_changed = 0, last_changed = 199;
-    if (!all) {
-        while (memcmp(now + first_changed * 320, frame + first_changed * 320, 320) == 0)
-            first_changed++;
-        while (memcmp(now + last_changed * 320, frame + last_changed * 320, 320) == 0)
-            last_changed--;
-    }
-    memcpy(frame, now, sizeof frame);
-    memcpy(dac, now_dac, 768);
-    mask = now_mask;
+// Only the rows that differ from what is shown are drawn again, unless
+// everything must be; the snapshot is then what the window shows.
+void Window::show(const VideoSnapshot &video) {
+    bool all = dirty || !same_palette(video, shown);
+    first_changed = 0, last_changed = LAST_ROW;
+    if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed)) return;
+    if (window_mid_present) window_mid_present();
+    memcpy(shown.frame, video.frame, FRAME_BYTES);
+    memcpy(shown.dac, video.dac, DAC_BYTES);
+    shown.mask = video.mask;
     dirty = false;
-    return true;
+    if (direct)
+        present_surface();
+    else
+        present_texture();
+}
+
+void Window::colours(uint32_t out[256], const SDL_PixelFormat *format) const {
+    uint8_t rgb[DAC_BYTES];
+    dac_to_rgb(shown.dac, shown.mask, rgb);
+    for (int i = 0; i < 256; i++)
+        out[i] = format ? SDL_MapRGB(format, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2])
+                        : 0xFF000000u | rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
 }
 
 // A software display: scaled here into the window's surface, and only the
@@ -186,45 +197,36 @@ bool Window::changed() {
 void Window::present_surface() {
     SDL_Surface *ws = SDL_GetWindowSurface(win);
     if (!ws || ws->format->BytesPerPixel != 4) return;
-    uint8_t rgb[768];
-    dac_to_rgb(dac, mask, rgb);
     uint32_t colour[256];
-    for (int i = 0; i < 256; i++)
-        colour[i] = SDL_MapRGB(ws->format, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
-    // The 320 x 200 frame shown at 4:3, letterboxed, as the renderer's
-    // logical size of 320 x 240 would.
+    colours(colour, ws->format);
+    // The frame shown at 4:3, letterboxed, as the renderer's logical size would.
     int w = ws->w, h = ws->h;
     int sw = std::min(w, h * 4 / 3), sh = sw * 3 / 4;
     int left = (w - sw) / 2, top = (h - sh) / 2;
-    if (first_changed == 0 && last_changed == 199)
-        SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
-    int y0 = top + first_changed * sh / 200, y1 = top + (last_changed + 1) * sh / 200;
+    bool whole = first_changed == 0 && last_changed == LAST_ROW;
+    if (whole) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
+    int y0 = top + first_changed * sh / FRAME_H, y1 = top + (last_changed + 1) * sh / FRAME_H;
     SDL_LockSurface(ws);
     for (int y = y0; y < y1; y++) {
-        const uint8_t *src = frame + std::min(199, (y - top) * 200 / sh) * 320;
+        const uint8_t *src = shown.frame + std::min(LAST_ROW, (y - top) * FRAME_H / sh) * FRAME_W;
         uint32_t *row =
             reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(ws->pixels) + y * ws->pitch);
-        for (int x = 0; x < sw; x++) row[left + x] = colour[src[x * 320 / sw]];
+        for (int x = 0; x < sw; x++) row[left + x] = colour[src[x * FRAME_W / sw]];
     }
     SDL_UnlockSurface(ws);
-    SDL_Rect r = {0, y0, w, y1 - y0};
-    if (first_changed == 0 && last_changed == 199) r = {0, 0, w, h};
+    SDL_Rect r = whole ? SDL_Rect{0, 0, w, h} : SDL_Rect{0, y0, w, y1 - y0};
     SDL_UpdateWindowSurfaceRects(win, &r, 1);
 }
 
-void Window::present() {
-    if (direct) return present_surface();
-    uint8_t rgb[768];
-    dac_to_rgb(dac, mask, rgb);
+void Window::present_texture() {
     uint32_t colour[256];
-    for (int i = 0; i < 256; i++)
-        colour[i] = 0xFF000000u | rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2];
+    colours(colour, nullptr);
     void *pixels;
     int pitch;
     if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < 200; y++) {
+    for (int y = 0; y < FRAME_H; y++) {
         uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(pixels) + y * pitch);
-        for (int x = 0; x < 320; x++) row[x] = colour[frame[y * 320 + x]];
+        for (int x = 0; x < FRAME_W; x++) row[x] = colour[shown.frame[y * FRAME_W + x]];
     }
     SDL_UnlockTexture(tex);
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
@@ -233,12 +235,12 @@ void Window::present() {
     SDL_RenderPresent(ren);
 }
 
-bool Window::refresh() {
+void Window::refresh(const VideoSnapshot &video) {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
         case SDL_KEYDOWN:
-            key_down(ev.key);
+            key_down(ev.key, video);
             break;
         case SDL_KEYUP:
             key_up(ev.key);
@@ -259,16 +261,13 @@ bool Window::refresh() {
     flush_pending();
     // A window closed at once waits for a system that listens to the keyboard.
     if (close_wanted && pc_keyboard_hooked()) {
-        pc_key_event(27, 0x01, true);
-        pc_key_event(27, 0x01, false);
+        pc_key_event(ESC_KEY.ch, ESC_KEY.scan, true);
+        pc_key_event(ESC_KEY.ch, ESC_KEY.scan, false);
         close_wanted = false;
     }
-    if (changed()) present();
-    return true;
+    show(video);
 }
 
 } // namespace
 
-Screen *make_window() {
-    return new Window;
-}
+Screen *make_window() { return new Window; }

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+constexpr int FONT_W = 8, FONT_H = 16;
+
 struct Font {
-    uint8_t glyph[256][16]; // in code page 437 order; bit 7 is the leftmost pixel
+    uint8_t glyph[256][FONT_H]; // in code page 437 order; bit 7 is the leftmost pixel
 };
 
 constexpr const char *FONT_PATH = "/usr/share/consolefonts/default8x16.psf.gz";

@@ -1,4 +1,7 @@
-#include "png.h"
+// The peer of the capture's PNG writer: the same 8-bit indexed image written
+// by hand over zlib (the chunks, their CRCs and one deflate of filter-0 rows),
+// as the captures were written before libpng wrote them.
+#include "png_zlib.h"
 
 #include <zlib.h>
 
@@ -17,7 +20,6 @@ void chunk(std::vector<uint8_t> &out, const char *type, const uint8_t *data, siz
     put32(out, uint32_t(crc));
 }
 
-// Each row is preceded by filter type 0: flat pictures compress well enough.
 std::vector<uint8_t> deflate_rows(int width, int height, const uint8_t *pixels) {
     std::vector<uint8_t> raw;
     raw.reserve(size_t(width + 1) * size_t(height));
@@ -35,9 +37,8 @@ std::vector<uint8_t> deflate_rows(int width, int height, const uint8_t *pixels) 
 
 } // namespace
 
-std::vector<uint8_t> png_indexed(int width, int height, const uint8_t *pixels,
-                                 const uint8_t *palette, int ncolours) {
-    if (width <= 0 || height <= 0 || ncolours < 1 || ncolours > 256) return {};
+std::vector<uint8_t> png_zlib_indexed(int width, int height, const uint8_t *pixels,
+                                      const uint8_t *palette, int ncolours) {
     std::vector<uint8_t> idat = deflate_rows(width, height, pixels);
     if (idat.empty()) return {};
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

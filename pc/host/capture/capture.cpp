@@ -1,6 +1,6 @@
 #include "capture.h"
 
-#include "png.h"
+#include "png_indexed.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,16 +8,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-void dac_to_rgb(const uint8_t dac[768], uint8_t mask, uint8_t rgb[768]) {
+void dac_to_rgb(const uint8_t dac[DAC_BYTES], uint8_t mask, uint8_t rgb[DAC_BYTES]) {
     for (int i = 0; i < 256; i++)
         for (int c = 0; c < 3; c++) rgb[i * 3 + c] = dac_widen(dac[(i & mask) * 3 + c]);
 }
 
-std::vector<uint8_t> capture_frame_png(const uint8_t frame[64000], const uint8_t dac[768],
-                                       uint8_t mask) {
-    uint8_t rgb[768];
+std::vector<uint8_t> capture_frame_png(const uint8_t frame[FRAME_BYTES],
+                                       const uint8_t dac[DAC_BYTES], uint8_t mask) {
+    uint8_t rgb[DAC_BYTES];
     dac_to_rgb(dac, mask, rgb);
-    return png_indexed(320, 200, frame, rgb, 256);
+    return png_indexed(FRAME_W, FRAME_H, frame, rgb, 256);
 }
 
 const uint8_t TEXT_RGB[16 * 3] = {
@@ -26,17 +26,18 @@ const uint8_t TEXT_RGB[16 * 3] = {
     0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF};
 
 // Bit 7 of the attribute blinks on the adapter; a capture shows the visible phase.
-void text_render(const uint8_t page[4000], const Font &font, uint8_t out[TEXT_W * TEXT_H]) {
-    for (int cell = 0; cell < 2000; cell++) {
+void text_render(const uint8_t page[TEXT_PAGE_BYTES], const Font &font,
+                 uint8_t out[TEXT_W * TEXT_H]) {
+    for (int cell = 0; cell < TEXT_COLS * TEXT_ROWS; cell++) {
         const uint8_t *glyph = font.glyph[page[cell * 2]];
         uint8_t attr = page[cell * 2 + 1], fg = attr & 15, bg = (attr >> 4) & 7;
-        uint8_t *at = out + (cell / 80) * 16 * TEXT_W + (cell % 80) * 8;
-        for (int y = 0; y < 16; y++)
-            for (int x = 0; x < 8; x++) at[y * TEXT_W + x] = (glyph[y] << x) & 0x80 ? fg : bg;
+        uint8_t *at = out + (cell / TEXT_COLS) * FONT_H * TEXT_W + (cell % TEXT_COLS) * FONT_W;
+        for (int y = 0; y < FONT_H; y++)
+            for (int x = 0; x < FONT_W; x++) at[y * TEXT_W + x] = (glyph[y] << x) & 0x80 ? fg : bg;
     }
 }
 
-std::vector<uint8_t> capture_text_png(const uint8_t page[4000], const Font &font) {
+std::vector<uint8_t> capture_text_png(const uint8_t page[TEXT_PAGE_BYTES], const Font &font) {
     std::vector<uint8_t> pixels(TEXT_W * TEXT_H);
     text_render(page, font, pixels.data());
     return png_indexed(TEXT_W, TEXT_H, pixels.data(), TEXT_RGB, 16);

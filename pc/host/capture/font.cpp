@@ -1,6 +1,7 @@
 #include "font.h"
 
 #include "cp437.h"
+#include "utf8.h"
 
 #include <zlib.h>
 
@@ -27,9 +28,7 @@ std::vector<uint8_t> read_all(const char *path) {
     return data;
 }
 
-uint32_t le32(const uint8_t *p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-}
+uint32_t le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 bool parse_header(const std::vector<uint8_t> &d, Psf &psf, std::string &why) {
     if (d.size() >= 4 && d[0] == 0x36 && d[1] == 0x04) {
@@ -55,25 +54,14 @@ bool parse_header(const std::vector<uint8_t> &d, Psf &psf, std::string &why) {
     return true;
 }
 
-// One UTF-8 code point from p, advancing it; 0xFFFFFFFF on a bad byte.
-uint32_t utf8_next(const uint8_t *&p, const uint8_t *end) {
-    uint32_t c = *p++;
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c < 0x80) return c;
-    if (more == 0) return 0xFFFFFFFF;
-    c &= 0x3F >> more;
-    for (; more > 0 && p < end; more--) c = c << 6 | (*p++ & 0x3F);
-    return c;
-}
-
 // Code point -> glyph, single code points only (sequences after FEh/FFFEh skipped).
-std::map<uint32_t, size_t> read_table(const std::vector<uint8_t> &d, const Psf &psf) {
-    std::map<uint32_t, size_t> map;
+std::map<char32_t, size_t> read_table(const std::vector<uint8_t> &d, const Psf &psf) {
+    std::map<char32_t, size_t> map;
     const uint8_t *p = d.data() + psf.table_at, *end = d.data() + d.size();
     for (size_t g = 0; g < psf.count && p < end; g++) {
         bool seq = false;
         while (p < end) {
-            uint32_t c;
+            char32_t c;
             if (psf.utf8) {
                 if (*p == 0xFF) {
                     p++;
@@ -84,7 +72,7 @@ std::map<uint32_t, size_t> read_table(const std::vector<uint8_t> &d, const Psf &
                     seq = true;
                     continue;
                 }
-                c = utf8_next(p, end);
+                if (!utf8_next(p, end, &c)) continue; // a bad byte names no glyph
             } else {
                 if (p + 2 > end) {
                     p = end;
@@ -111,12 +99,12 @@ bool font_load(const char *path, Font &font, std::string &why) {
     if (d.empty()) return why = std::string("no se puede leer la fuente ") + path, false;
     Psf psf;
     if (!parse_header(d, psf, why)) return false;
-    std::map<uint32_t, size_t> table;
+    std::map<char32_t, size_t> table;
     if (psf.table) table = read_table(d, psf);
     for (int code = 0; code < 256; code++) {
-        auto it = table.find(uint32_t(cp437_glyph(uint8_t(code))));
+        auto it = table.find(cp437_glyph(uint8_t(code)));
         size_t g = it != table.end() ? it->second : size_t(code);
-        memcpy(font.glyph[code], &d[psf.offset + g * psf.size], 16);
+        memcpy(font.glyph[code], &d[psf.offset + g * psf.size], FONT_H);
     }
     return true;
 }

@@ -1,0 +1,164 @@
+// The front-end thread: each look takes one snapshot of the video state,
+// shows its mode on the chosen screen and turns the host's keys into key
+// events. It reads video memory only, through the snapshot.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <unistd.h>
+
+#include "input.h"
+#include "machine.h"
+#include "state.h"
+
+namespace {
+
+// Each wake-up costs tens of microseconds on a virtual machine: after a
+// quiet second the thread looks less often, still well within a keystroke.
+constexpr int TICK_MS = 10, QUIET_TICK_MS = 40, QUIET_AFTER_MS = 1000;
+
+const char *graphic_note() {
+    if (front.settings.screen == ScreenSetting::TERMINAL)
+        return "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal.";
+    if (front.look.window_failed)
+        return "No se pudo abrir la ventana: la escena se dibuja en el terminal.";
+    return "Sin pantalla grafica: la escena se dibuja en el terminal.";
+}
+
+Screen *make(ScreenKind k) {
+    switch (k) {
+    case ScreenKind::TERMINAL_TEXT:
+        return make_terminal_text();
+    case ScreenKind::TERMINAL_GRAPHIC:
+        return make_terminal_graphic(graphic_note());
+    case ScreenKind::WINDOW:
+        return make_window();
+    case ScreenKind::HEADLESS:
+        return make_headless();
+    }
+    return nullptr;
+}
+
+// One instance per kind, never freed, so that a signal handler can always
+// reach the current one.
+Screen *instance(ScreenKind k) {
+    size_t i = size_t(k);
+    if (i >= SCREEN_KINDS) return nullptr;
+    Screen *&s = front.look.screens[i];
+    if (!s) s = make(k);
+    return s;
+}
+
+void close_current() {
+    Screen *s = front.shared.current.exchange(nullptr);
+    front.look.input_fd = -1;
+    if (s) s->close();
+}
+
+// The libraries a window loads (its renderer) tear themselves down at exit,
+// in the reverse order of registration: this thread must be stopped before
+// them, not while it still draws.
+void stop_before_window_libraries() {
+    if (!front.look.late_stop) front.look.late_stop = atexit(fe_stop) == 0;
+}
+
+void show_mode(uint8_t mode) {
+    FrontLook &look = front.look;
+    for (ScreenKind k : screen_candidates(front.settings.screen, mode, front.settings.facts)) {
+        if (front.shared.current.load() && k == look.kind && k == ScreenKind::HEADLESS) break;
+        close_current();
+        Screen *s = instance(k);
+        if (s && s->open()) {
+            look.kind = k;
+            front.shared.current.store(s);
+            if (k == ScreenKind::WINDOW) stop_before_window_libraries();
+            break;
+        }
+        if (k == ScreenKind::WINDOW) look.window_failed = true;
+    }
+    look.mode = mode;
+    look.mode_shown_ms = host_now_ms();
+}
+
+// The system starts showing when it first changes the text page or sets
+// mode 13h; until then the terminal belongs to whatever it prints (the help
+// screen, a fatal message) and is not touched.
+bool system_shows(const VideoSnapshot &v) {
+    return v.mode == MODE_GRAPHIC ||
+           memcmp(v.text, front.settings.poweron_page, TEXT_PAGE_BYTES) != 0;
+}
+
+// The system changes the screen only at its timer ticks, 55 ms apart, so a
+// look every QUIET_TICK_MS, less than a tick, misses nothing a person sees;
+// keys are read at the quicker pace for a while after the last one, so that
+// typing feels immediate.
+// A window's keys cannot be waited for with the other descriptors, so a
+// window is always looked at the quick pace.
+bool quiet(int64_t now) {
+    const FrontLook &look = front.look;
+    if (front.shared.current.load() && look.kind == ScreenKind::WINDOW) return false;
+    return now - std::max(look.last_input_ms, look.mode_shown_ms) >= QUIET_AFTER_MS;
+}
+
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// TOVRA_TRACE_TIMES=1: when the first complete scene reached the screen and
+// how long opening the screens took, on CLOCK_MONOTONIC, so that start-up can
+// be timed from outside. The scene is complete once the system hooks the
+// keyboard, which it does after drawing it, so the next refresh shows it.
+void trace_scene(bool refreshed) {
+    FrontLook &look = front.look;
+    if (!front.settings.trace_times || look.scene_traced || !refreshed || !pc_keyboard_hooked())
+        return;
+    look.scene_traced = true;
+    fprintf(stderr, "TOVRA_TIMES scene_ns=%lld open_ns=%lld\n", (long long)now_ns(),
+            (long long)look.open_ns);
+}
+
+// Until the period passes, a key arrives, or the system wakes us (a mode
+// change, the end).
+void wait_for_work(int ms) {
+    int wake = front.settings.wake_pipe[0];
+    pollfd fds[2] = {{wake, POLLIN, 0}, {front.look.input_fd, POLLIN, 0}};
+    int n = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds, nfds_t(n), ms) > 0 && (fds[0].revents & POLLIN)) {
+        char drain[64];
+        while (read(wake, drain, sizeof drain) > 0) {
+        }
+    }
+}
+
+void look_once() {
+    FrontLook &look = front.look;
+    if (!front.shared.current.load() || look.video.mode != look.mode) {
+        int64_t t0 = now_ns();
+        show_mode(look.video.mode);
+        look.open_ns += now_ns() - t0;
+    }
+    Screen *s = front.shared.current.load();
+    bool listened = pc_keyboard_hooked();
+    if (s) s->refresh(look.video);
+    trace_scene(s && listened);
+}
+
+} // namespace
+
+void *front_loop(void *) {
+    FrontLook &look = front.look;
+    while (!front.shared.quit.load()) {
+        video_snapshot(look.video);
+        look.system_shows = look.system_shows || system_shows(look.video);
+        if (look.system_shows) look_once();
+        pc_mode_shown(look.video.mode);
+        wait_for_work(quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
+    }
+    close_current();
+    front.shared.finished.store(true);
+    return nullptr;
+}
