@@ -28,7 +28,8 @@ Output run(const char *prog, const std::string &words) {
 }
 
 std::string help(const char *line2) {
-    return std::string("\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.\n") +
+    return std::string(
+               "\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.\n") +
            line2 +
            "\nutilizando y resolviendo el problema de la cena de los filosofos.\n"
            "USO: TOVRA [-h|-t]\n"
