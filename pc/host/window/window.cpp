@@ -27,6 +27,7 @@ class Window : public Screen {
     bool refresh() override;
 
   private:
+    bool shown();
     void key_down(const SDL_KeyboardEvent &k);
     void key_up(const SDL_KeyboardEvent &k);
     void text(const char *utf8);
@@ -72,8 +73,10 @@ bool Window::open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Hidden until it is final: a GL renderer makes SDL create the window
+    // again, and a window shown and gone at once is none to look at or close.
     win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                           SDL_WINDOW_RESIZABLE);
+                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (win) ren = SDL_CreateRenderer(win, -1, 0);
     direct = false;
     if (ren && renders_in_software_gl(ren)) {
@@ -82,13 +85,7 @@ bool Window::open() {
         // Else SDL would give the window's own surface a GL texture again.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         direct = SDL_GetWindowSurface(win) != nullptr;
-        if (direct) {
-            memset(pressed, 0, sizeof pressed);
-            pending = SDL_SCANCODE_UNKNOWN;
-            dirty = true;
-            SDL_StartTextInput();
-            return true;
-        }
+        if (direct) return shown();
     }
     if (ren)
         tex =
@@ -98,9 +95,14 @@ bool Window::open() {
         close();
         return false;
     }
+    return shown();
+}
+
+bool Window::shown() {
     memset(pressed, 0, sizeof pressed);
     pending = SDL_SCANCODE_UNKNOWN;
     dirty = true;
+    SDL_ShowWindow(win);
     SDL_StartTextInput();
     return true;
 }
