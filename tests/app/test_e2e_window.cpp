@@ -102,17 +102,28 @@ class PictureDisplay : public ::testing::Test {
 
 TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     const Scenes &all = scenes();
-    std::set<int> seen;
+    const std::vector<uint8_t> palette(all.rgb, all.rgb + 768);
     Decoded cap;
-    for (int i = 0; i < 40 && seen.size() < 3; i++) {
-        ASSERT_TRUE(capture(cap)) << read_text(out);
-        ASSERT_EQ(cap.mode, "P");
-        EXPECT_EQ(cap.palette, std::vector<uint8_t>(all.rgb, all.rgb + 768));
-        int code = all.find(cap.pixels);
-        ASSERT_GE(code, 0) << "the frame in " << last << " is no scene of the five philosophers";
-        seen.insert(code);
-        usleep(300000);
-    }
+    // Start-up changes the mode before it sets the palette and draws, so the
+    // first captures may be black: the scene is asked for once it is there.
+    auto scene = [&] { return cap.palette == palette ? all.find(cap.pixels) : -1; };
+    ASSERT_TRUE(wait_until([&] { return capture(cap) && scene() >= 0; }, 60))
+        << "no scene of the five philosophers in " << last << "\n"
+        << read_text(out);
+    // From then on every capture is a scene, and the scene follows the states.
+    std::set<int> seen{scene()};
+    bool captured = true;
+    wait_until(
+        [&] {
+            if (!(captured = capture(cap)) || scene() < 0) return true;
+            seen.insert(scene());
+            return seen.size() >= 3;
+        },
+        120);
+    ASSERT_TRUE(captured) << read_text(out);
+    ASSERT_EQ(cap.mode, "P");
+    EXPECT_EQ(cap.palette, palette);
+    ASSERT_GE(scene(), 0) << "the frame in " << last << " is no scene of the five philosophers";
     EXPECT_GE(seen.size(), 3u) << "the scene did not change with the states";
     // The banner has come in along the bottom rows.
     int banner = 0;
