@@ -50,18 +50,31 @@ install_missing() {
     fi
     # sudo leaves DEBIAN_FRONTEND behind unless env passes it on: without it a
     # package's question (console-data's keyboard) would stop the install.
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    echo "Instalando lo que falta: ${missing[*]} ..." >&2
+    local log
+    log=$(mktemp)
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 || {
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    }
     for group in "${missing[@]}"; do
         name=$(installable "$group")
         if [ -z "$name" ]; then
             echo "Ningun paquete de '$group' existe en este sistema (vea README.md)." >&2
+            rm -f "$log"
             return 1
         fi
         wanted+=("$name")
     done
-    echo "Instalando: ${wanted[*]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        "${wanted[@]}"
+    if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${wanted[@]}" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "No se pudieron instalar: ${wanted[*]}" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
 }
 
 # build_tree [cmake options...]: configures and builds everything.
