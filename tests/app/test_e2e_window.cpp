@@ -81,7 +81,7 @@ class PictureDisplay : public ::testing::Test {
         demo.reset(new Child(
             {PROG}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir},
             dir, out));
-        id = find_window(x, demo->id(), 20);
+        id = find_window(x, demo->id(), PATIENCE_S);
         ASSERT_FALSE(id.empty()) << read_text(out);
     }
     // F12 and the capture it writes, as the virtual PC's frame.
@@ -90,7 +90,7 @@ class PictureDisplay : public ::testing::Test {
                            std::string(4 - std::to_string(shots + 1).size(), '0') +
                            std::to_string(shots + 1) + ".png";
         x.run("xdotool windowfocus --sync " + id + " key F12");
-        if (!wait_until([&] { return decode_png_file(path, cap); }, 20)) return false;
+        if (!wait_until([&] { return decode_png_file(path, cap); }, PATIENCE_S)) return false;
         last = path;
         return ++shots, true;
     }
@@ -147,12 +147,12 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");
 
     x.run("xdotool windowfocus --sync " + id + " key Escape");
-    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
 }
 
 TEST_F(PictureDisplay, ClosingTheWindowEndsTheProgram) {
     x.run(std::string(WM_CLOSE) + " " + id);
-    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
     EXPECT_EQ(read_text(out), "");
 }
 

@@ -126,7 +126,7 @@ TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
                " TOVRA_SCREEN=auto " + GetParam().program);
     std::string pid;
     ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(GetParam().program)).empty(); }));
-    std::string id = find_window(x, pid_t(std::stoi(pid)), 20);
+    std::string id = find_window(x, pid_t(std::stoi(pid)), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << tmux.plain();
     x.run(std::string(WM_CLOSE) + " " + id);
     expect_given_back(tmux, 0, "");

@@ -23,7 +23,7 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/probe.out";
     Child probe({WINDOW_PROBE}, {"DISPLAY=" + x.display()}, dir, out);
-    std::string id = find_window(x, probe.id(), 20);
+    std::string id = find_window(x, probe.id(), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << read_text(out);
 
     uint8_t frame[64000], dac[768], rgb[768];
@@ -37,27 +37,27 @@ TEST(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
         int bad = -1;
         wait_until(
             [&] { return (bad = window_mismatches(x, id, dir + "/shot.png", frame, rgb)) == 0; },
-            20);
+            PATIENCE_S);
         EXPECT_EQ(bad, 0) << "window size '" << size << "': pixels unlike the frame in " << dir
                           << "/shot.png";
     }
 
     x.run("xdotool windowfocus --sync " + id + " key F12");
     Decoded cap;
-    EXPECT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, 20));
+    EXPECT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, PATIENCE_S));
     EXPECT_EQ(cap.mode, "P");
     EXPECT_EQ(cap.pixels, std::vector<uint8_t>(frame, frame + 64000));
     EXPECT_EQ(cap.palette, std::vector<uint8_t>(rgb, rgb + 768));
 
     x.run("xdotool key Escape");
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, 20));
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, PATIENCE_S));
     x.run(std::string(WM_CLOSE) + " " + id);
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, 20));
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, PATIENCE_S));
     std::string events = read_text(out);
     EXPECT_EQ(count(events, "key 27 1 1"), 2u) << events;
     EXPECT_EQ(count(events, "key 0 88"), 0u) << "F12 reached the system:\n" << events;
     probe.close_input();
-    EXPECT_EQ(probe.wait(20), 0) << read_text(out);
+    EXPECT_EQ(probe.wait(PATIENCE_S), 0) << read_text(out);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ Xvfb::Xvfb() {
     if (text.find('\n') == std::string::npos) return;
     number = std::stoi(text);
     ready = wait_until(
-        [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; }, 20);
+        [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; }, PATIENCE_S);
 }
 
 Xvfb::~Xvfb() {
