@@ -48,11 +48,15 @@ void main_loop() {
 #endif
     int32_t pos = 320;
     uint32_t deadline = 0;
+    bool begun = false;
     for (;;) {
         bool stepped = false;
         uint32_t now = msclock;
-        if (now > deadline) {
-            stepped = true;
+        // The first step waits only for the clock to leave the deadline's
+        // start, 0; each later one for the clock to pass its deadline,
+        // wherever the clock's wrap falls.
+        if (begun ? clock_past(now, deadline) : now != deadline) {
+            begun = stepped = true;
             if (textmode) {
                 deadline = now + TEXT_STEP_MS;
                 pos = text_banner(static_cast<int16_t>(pos));

@@ -108,7 +108,7 @@ class Run:
 def main():
     build, seconds = sys.argv[1], float(sys.argv[2])
     tmp = tempfile.mkdtemp(prefix="tovra-bench-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
     runs = [Run(os.path.join(build, "app", prog), display, tmp)

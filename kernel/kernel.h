@@ -19,7 +19,15 @@ int32_t adopt_main(); // 0, or -2 when out of memory; interrupts disabled
 void schedule();      // only from timer_isr, interrupts disabled
 
 // ---- Timer interrupt, clock, sleep and exit
-extern uint32_t msclock;    // 55 more at every hardware tick; read it with interrupts disabled
+extern uint32_t msclock; // 55 more at every hardware tick; read it with interrupts disabled
+
+// Whether the clock reading `now` is past the moment `mark`. The clock wraps
+// at 2^32 ms (49.7 days), so the two are compared by their signed difference:
+// right wherever the wrap falls, for moments less than 2^31 ms (24.8 days)
+// apart. Hence the one limit of the clock: a single task_sleep is shorter
+// than 2^31 ms.
+inline bool clock_past(uint32_t now, uint32_t mark) { return static_cast<int32_t>(now - mark) > 0; }
+
 extern int16_t yieldreq;    // a voluntary entry into timer_isr is under way
 extern uint16_t chaincnt;   // divider for chaining ticks to oldtimer (modulus 1)
 extern int16_t slicecnt;    // time-slice counter (threshold 1)
@@ -28,8 +36,8 @@ extern isr_t oldtimer;      // vector 08h as found at kernel start
 
 void timer_isr();
 void timer_rate(int16_t hz);
-void kernel_run(int16_t on); // 1 starts, anything else stops
-void task_sleep(uint32_t ms);
+void kernel_run(int16_t on);  // 1 starts, anything else stops
+void task_sleep(uint32_t ms); // ms below 2^31: see clock_past
 [[noreturn]] void task_exit();
 
 // ---- Task creation: the new task's serial key, or -3 (not started) or -2

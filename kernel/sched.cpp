@@ -46,7 +46,7 @@ void retire(Task *cur) {
 }
 
 bool choose(TCB &t) {
-    if (t.tstate == T_SLEEPING && t.wake < msclock) t.tstate = T_READY;
+    if (t.tstate == T_SLEEPING && clock_past(msclock, t.wake)) t.tstate = T_READY;
     return t.tstate == T_READY;
 }
 

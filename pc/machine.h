@@ -19,6 +19,8 @@ struct PcTimerState {
     bool armed;     // a count has been written since the last mode write
 };
 PcTimerState pc_timer_state();
+// The host timer's period as it is set now, in ns; 0 while it is stopped.
+uint64_t pc_host_timer_period_ns();
 
 // ---- Port recorder, for tests: every port access, in order.
 struct PortAccess {

@@ -116,3 +116,9 @@ void pc_timer_manual(bool on) {
 }
 
 PcTimerState pc_timer_state() { return PcTimerState{ch0.mode, ch0.count, ch0.armed}; }
+
+uint64_t pc_host_timer_period_ns() {
+    itimerspec its = {};
+    if (have_timer.load()) timer_gettime(host_timer, &its);
+    return uint64_t(its.it_interval.tv_sec) * 1000000000u + uint64_t(its.it_interval.tv_nsec);
+}

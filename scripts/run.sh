@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the demonstration.
+# Installs what is missing, builds the two programs, and runs the demonstration.
 #   bash scripts/run.sh            semaphore build, picture display
 #   bash scripts/run.sh -t         text display
 #   TOVRA_PROGRAM=tovra_buzones bash scripts/run.sh    the mailbox build
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-install_missing $RUN_PACKAGES
+install_missing run
 build_programs
 # The program finds its pictures itself, wherever it is started from.
 exec "$BUILD/app/${TOVRA_PROGRAM:-tovra_semaforos}" "$@"

@@ -132,23 +132,33 @@ void BM_host_signal_noop(benchmark::State &state) {
 BENCHMARK(BM_host_signal_noop);
 
 // ---- One schedule walk over the whole ring: every task but main sleeps
-// until a time msclock never passes, so each tick walks them all and comes
-// back to main. The sleepers never run, so they need no stacks: records
-// made here and put into the ring as task creation would.
+// until the farthest time the clock can tell from now (2^31 - 1 ms ahead),
+// so each tick walks them all and comes back to main; the clock is set back
+// long before it gets there. The sleepers never run, so they need no stacks:
+// records made here and put into the ring as task creation would.
 void BM_kernel_schedule_walk(benchmark::State &state) {
     start_kernel();
     int n = int(state.range(0));
     std::vector<Task *> sleepers;
     cpu_cli();
+    const uint32_t from = msclock;
     for (int i = 1; i < n; ++i) {
-        Task *t = new (std::nothrow) Task(TCB{nullptr, T_SLEEPING, 0xFFFFFFFF, nullptr});
+        Task *t = new (std::nothrow) Task(TCB{nullptr, T_SLEEPING, from + 0x7FFFFFFFu, nullptr});
         t->setnext(readyq.first());
         readyq.append_ready(t);
         t->tcb().tstate = T_SLEEPING;
         sleepers.push_back(t);
     }
     cpu_sti();
-    for (auto _ : state) cpu_irq(0);
+    uint32_t ticks = 0;
+    for (auto _ : state) {
+        cpu_irq(0);
+        if ((++ticks & 0xFFFFF) == 0) { // 16 virtual hours: far from 2^31 ms
+            cpu_cli();
+            msclock = from;
+            cpu_sti();
+        }
+    }
     cpu_cli();
     for (Task *t : sleepers) delete readyq.remove(t);
     cpu_sti();

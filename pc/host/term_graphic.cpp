@@ -17,18 +17,7 @@ constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a term
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// In pieces, each only while the terminal is still held: once a crash or a
-// signal has given it back, the rest of a frame must not land on top of the
-// message that says why the program ended.
-void write_all(const std::string &s) {
-    constexpr size_t PIECE = 4096;
-    size_t done = 0;
-    while (done < s.size() && tty_held()) {
-        ssize_t n = write(1, s.data() + done, std::min(PIECE, s.size() - done));
-        if (n <= 0) return;
-        done += size_t(n);
-    }
-}
+void write_all(const std::string &s) { tty_write(s.data(), s.size()); }
 
 class TerminalGraphic : public Screen {
   public:

@@ -63,7 +63,7 @@ bool TerminalText::open() {
     noecho();
     nonl();
     typeahead(-1); // keys are read by us, never by curses
-    curs_set(0);
+    if (TtyOutput out{}; out) curs_set(0);
     tty_set_leave((terminfo("sgr0") + terminfo("cnorm") + terminfo("rmcup")).c_str());
     tty_keys_mode();
     init_colours();
@@ -91,7 +91,7 @@ void TerminalText::init_colours() {
 
 void TerminalText::close() {
     if (!scr_) return;
-    endwin();
+    if (TtyOutput out{}; out) endwin();
     delscreen(scr_);
     fclose(out_);
     scr_ = nullptr;
@@ -131,7 +131,7 @@ void TerminalText::draw(const uint8_t *page, bool all) {
     if (all && small && rows_ > 0)
         for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
     memcpy(shown_, page, TEXT_PAGE_BYTES);
-    wrefresh(stdscr);
+    if (TtyOutput out{}; out) wrefresh(stdscr);
 }
 
 void TerminalText::refresh(const VideoSnapshot &video) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -17,7 +18,32 @@ Hold hold;
 // Set after hold is filled, cleared before it is reused: a signal handler
 // that sees it set sees a complete record.
 std::atomic<bool> held{false};
+// TtyOutput scopes open now. Each one counts itself before it looks at held,
+// and a give-back clears held before it looks here: either the scope sees the
+// terminal gone, or the give-back sees the scope and waits for it.
+std::atomic<int> writers{0};
+constexpr int WRITERS_WAIT_MS = 1000;
+constexpr size_t PIECE = 4096;
 } // namespace
+
+TtyOutput::TtyOutput() {
+    writers.fetch_add(1);
+    allowed_ = held.load();
+}
+
+TtyOutput::~TtyOutput() { writers.fetch_sub(1); }
+
+bool tty_write(const char *s, size_t n) {
+    TtyOutput out;
+    size_t done = 0;
+    // Piece by piece: once a give-back has begun, the current piece is the last.
+    while (out && done < n && held.load()) {
+        ssize_t w = write(hold.fd, s + done, n - done < PIECE ? n - done : PIECE);
+        if (w <= 0) return false;
+        done += size_t(w);
+    }
+    return done == n;
+}
 
 bool tty_hold(int fd) {
     if (held.load()) return false;
@@ -52,6 +78,10 @@ void tty_keys_mode() {
 void tty_give_back() {
     // Only one caller wins, so a signal during a normal give-back writes nothing twice.
     if (!held.exchange(false)) return;
+    for (int waited = 0; writers.load() > 0 && waited < WRITERS_WAIT_MS; waited++) {
+        timespec ms = {0, 1000 * 1000};
+        nanosleep(&ms, nullptr);
+    }
     size_t done = 0;
     while (done < hold.leave_len) {
         ssize_t n = write(hold.fd, hold.leave + done, hold.leave_len - done);

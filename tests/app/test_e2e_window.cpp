@@ -81,7 +81,7 @@ class PictureDisplay : public ::testing::Test {
         demo.reset(new Child(
             {PROG}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir},
             dir, out));
-        id = find_window(x, demo->id(), 20);
+        id = find_window(x, demo->id(), PATIENCE_S);
         ASSERT_FALSE(id.empty()) << read_text(out);
     }
     // F12 and the capture it writes, as the virtual PC's frame.
@@ -90,7 +90,7 @@ class PictureDisplay : public ::testing::Test {
                            std::string(4 - std::to_string(shots + 1).size(), '0') +
                            std::to_string(shots + 1) + ".png";
         x.run("xdotool windowfocus --sync " + id + " key F12");
-        if (!wait_until([&] { return decode_png_file(path, cap); }, 20)) return false;
+        if (!wait_until([&] { return decode_png_file(path, cap); }, PATIENCE_S)) return false;
         last = path;
         return ++shots, true;
     }
@@ -102,17 +102,28 @@ class PictureDisplay : public ::testing::Test {
 
 TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     const Scenes &all = scenes();
-    std::set<int> seen;
+    const std::vector<uint8_t> palette(all.rgb, all.rgb + 768);
     Decoded cap;
-    for (int i = 0; i < 40 && seen.size() < 3; i++) {
-        ASSERT_TRUE(capture(cap)) << read_text(out);
-        ASSERT_EQ(cap.mode, "P");
-        EXPECT_EQ(cap.palette, std::vector<uint8_t>(all.rgb, all.rgb + 768));
-        int code = all.find(cap.pixels);
-        ASSERT_GE(code, 0) << "the frame in " << last << " is no scene of the five philosophers";
-        seen.insert(code);
-        usleep(300000);
-    }
+    // Start-up changes the mode before it sets the palette and draws, so the
+    // first captures may be black: the scene is asked for once it is there.
+    auto scene = [&] { return cap.palette == palette ? all.find(cap.pixels) : -1; };
+    ASSERT_TRUE(wait_until([&] { return capture(cap) && scene() >= 0; }, 60))
+        << "no scene of the five philosophers in " << last << "\n"
+        << read_text(out);
+    // From then on every capture is a scene, and the scene follows the states.
+    std::set<int> seen{scene()};
+    bool captured = true;
+    wait_until(
+        [&] {
+            if (!(captured = capture(cap)) || scene() < 0) return true;
+            seen.insert(scene());
+            return seen.size() >= 3;
+        },
+        120);
+    ASSERT_TRUE(captured) << read_text(out);
+    ASSERT_EQ(cap.mode, "P");
+    EXPECT_EQ(cap.palette, palette);
+    ASSERT_GE(scene(), 0) << "the frame in " << last << " is no scene of the five philosophers";
     EXPECT_GE(seen.size(), 3u) << "the scene did not change with the states";
     // The banner has come in along the bottom rows.
     int banner = 0;
@@ -136,12 +147,12 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");
 
     x.run("xdotool windowfocus --sync " + id + " key Escape");
-    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
 }
 
 TEST_F(PictureDisplay, ClosingTheWindowEndsTheProgram) {
     x.run(std::string(WM_CLOSE) + " " + id);
-    EXPECT_EQ(demo->wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
     EXPECT_EQ(read_text(out), "");
 }
 

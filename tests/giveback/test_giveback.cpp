@@ -88,8 +88,9 @@ TEST_P(GiveBack, TerminalAsItWasAndWhy) {
         << tmux.plain();
     if (ending.how == How::KEYS) tmux.keys(ending.what);
     if (ending.how == How::SIGNAL) {
-        std::string pid = tmux.program_pid();
-        ASSERT_FALSE(pid.empty());
+        const char *program = std::get<0>(GetParam()).program;
+        std::string pid;
+        ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(program)).empty(); }));
         shell_output(std::string("kill -") + ending.what + " " + pid);
     }
     expect_given_back(tmux, ending.status, ending.message);
@@ -119,8 +120,8 @@ TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
     tmux.start(std::string("cd ") + PICTURES + " && DISPLAY=" + x.display() +
                " TOVRA_SCREEN=auto " + GetParam().program);
     std::string pid;
-    ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid()).empty(); }));
-    std::string id = find_window(x, pid_t(std::stoi(pid)), 20);
+    ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(GetParam().program)).empty(); }));
+    std::string id = find_window(x, pid_t(std::stoi(pid)), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << tmux.plain();
     x.run(std::string(WM_CLOSE) + " " + id);
     expect_given_back(tmux, 0, "");

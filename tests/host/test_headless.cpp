@@ -25,8 +25,13 @@ Result run(const std::string &cmd) {
 }
 
 // The demo with the given setting; its keys from a shell snippet's output.
+// In the snippet, `gone` waits until the demo has ended (a minute at most),
+// for a pause that lasts however long a loaded host needs.
 Result demo(const char *setting, const std::string &keys) {
-    return run("(" + keys + ") | env TOVRA_SCREEN=" + setting + " timeout 60 " TEXTDEMO " 2>&1");
+    return run("m=$(mktemp -u); gone() { i=0; while [ ! -e $m ] && [ $i -lt 600 ]; do sleep 0.1; "
+               "i=$((i+1)); done; }; (" +
+               keys + ") | { env TOVRA_SCREEN=" + setting +
+               " timeout 60 " TEXTDEMO " 2>&1; touch $m; }; rm -f $m");
 }
 
 TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
@@ -37,7 +42,7 @@ TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
         {"cursor and function keys, ESC after a pause",
          "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B "},
         {"a lone ESC followed by a pause ends it before what follows",
-         "printf '\\033'; sleep 0.5; printf 'b'", "1B "},
+         "printf '\\033'; gone; printf 'b'", "1B "},
     };
     for (auto &c : cases) {
         Result r = demo("headless", c.keys);

@@ -62,9 +62,10 @@ class TmuxDemo : public ::testing::Test {
     bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
     bool running_page() { return shows("Teclas:"); }
     std::string demo_pid() {
-        std::string shell = pane("#{pane_pid}");
-        std::string kids = slurp("/proc/" + shell + "/task/" + shell + "/children");
-        return kids.substr(0, kids.find(' '));
+        std::string pid;
+        eventually(
+            [&] { return !(pid = descendant_running(pane("#{pane_pid}"), TEXTDEMO)).empty(); });
+        return pid;
     }
     void expect_terminal_back(int rc) {
         ASSERT_TRUE(eventually([&] { return shows("FIN"); })) << plain();

@@ -89,13 +89,21 @@ TEST(Preemption, GrantsAndValuesNeitherLostNorDoubled) {
     for (int i = 0; i < N; ++i) ASSERT_GT(task_create(worker, i), 0);
 
     // No heap, no stdio from here until the workers are gone: the main task
-    // can be preempted anywhere, like every other.
+    // can be preempted anywhere, like every other. At least two seconds, and
+    // on a busy host as long as the checks below need, two minutes at most.
+    auto enough = [] {
+        cpu_cli();
+        bool e = sem_passes > 1000 && preempted_holding > 10;
+        cpu_sti();
+        return e;
+    };
     double start = seconds();
-    while (seconds() - start < 2.0) cpu_idle();
+    while ((seconds() - start < 2.0 || !enough()) && seconds() - start < 120.0) cpu_idle();
     cpu_cli();
     stop = true;
     cpu_sti();
-    while (tasks_in_ring() > 1 && seconds() - start < 30.0) cpu_idle();
+    double stopped = seconds();
+    while (tasks_in_ring() > 1 && seconds() - stopped < 30.0) cpu_idle();
     for (uint32_t t = clock_now(); clock_now() - t < 3 * 55;) cpu_idle(); // the last one reaped
     kernel_run(0);
 

@@ -213,15 +213,46 @@ KERNEL_TEST(Kernel, DueSleeperRunsBeforeTheReadyHead) {
     EXPECT_EQ(trail, "ABAb");
 }
 
-KERNEL_TEST(Kernel, WakePastTheClockWrapEndsSleepAtOnce) {
+// A sleep lasts its length to the tick wherever it begins: floor(ms / 55) + 1
+// ticks, passed over while the clock equals its wake, across the clock's wrap
+// at 2^32 as anywhere else.
+KERNEL_TEST(Kernel, SleepLastsItsLengthWhereverTheClockStands) {
+    struct Case {
+        const char *what;
+        uint32_t start, ms; // the clock when the sleep begins, and its length
+    };
+    const Case cases[] = {
+        {"from the clock's start", 0, 1000},
+        {"wake just below 2^32", 0xFFFFFF92u, 55}, // wake 0xFFFFFFC9, then the clock wraps
+        {"wake exactly at 2^32", 0xFFFFFFFFu - 999, 1000},
+        {"begun just below 2^32", 0xFFFFFFFFu, 4500},
+        {"begun at 2^32 - 54, one tick", 0xFFFFFFCAu, 54 + 1},
+        {"across 2^31", 0x7FFFFFFFu - 100, 1000},
+        {"wake just below 2^31", 0x7FFFFFFFu - 1000, 1000},
+        {"a virtual minute across the wrap", 0xFFFFFFFFu - 30000, 60000},
+    };
     kernel_run(1);
-    msclock = 0xFFFFFF00u;
-    sleep_for = 0x200; // wake = 0x100, below msclock
-    task_create(sleeper, 'S');
-    tick();
-    EXPECT_EQ(trail, "S");
-    tick(); // the first walk that reaches it
-    EXPECT_EQ(trail, "Ss");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        trail.clear();
+        sleep_for = c.ms;
+        cpu_cli();
+        msclock = c.start - 55; // the tick that runs the sleeper adds 55
+        cpu_sti();
+        task_create(sleeper, 'S');
+        tick();
+        ASSERT_EQ(trail, "S");
+        ASSERT_EQ(slept_from, c.start);
+        const uint32_t want = c.ms / 55 + 1;
+        uint32_t ticks = 0;
+        while (trail == "S" && ticks <= want) {
+            tick();
+            ticks++;
+        }
+        EXPECT_EQ(trail, "Ss");
+        EXPECT_EQ(ticks, want);
+        EXPECT_EQ(slept_until - slept_from, 55 * want);
+    }
 }
 
 KERNEL_TEST(Kernel, RunTwiceInstallsOnceStopTwiceRestoresTwice) {

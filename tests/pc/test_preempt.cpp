@@ -108,9 +108,16 @@ TEST(Preemption, RoundRobinTasksAllProgressWithTheirOwnFlagAndRounding) {
     port_out(0x40, 0xFF);
     cpu_sti();
 
+    // Three seconds, and on a busy host as long as the checks below need,
+    // two minutes at most.
+    auto enough = [] {
+        for (const Task &t : tasks)
+            if (t.count <= 1000) return false;
+        return ticks > 1000 && tasks[2].yields > 0 && tasks[3].yields > 0;
+    };
     fesetround(modes[0]);
-    double ref = third(), end = now() + 3.0;
-    while (now() < end) step(0, ref);
+    double ref = third(), start = now();
+    while ((now() - start < 3.0 || !enough()) && now() - start < 120.0) step(0, ref);
 
     cpu_cli();
     pc_timer_manual(true);

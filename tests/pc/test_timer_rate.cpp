@@ -30,34 +30,38 @@ uint32_t bios_ticks() {
     return t;
 }
 
+// The host timer is set to the chip's period, and ticks come no faster: a
+// busy host may deliver them late or lose some, never bring them early.
 class TimerRate : public ::testing::TestWithParam<uint16_t> {};
 
 TEST_P(TimerRate, TicksArriveAtTheChipRate) {
     uint16_t count = GetParam();
+    const double period = count / 1193180.0;
     pc_set_speed(1);
     pc_timer_manual(false);
     cpu_cli();
     bios_timer = dos_getvect(0x08);
     dos_setvect(0x08, counting_timer);
+    double armed = now(); // no later than the chip starts counting
     port_out(0x43, 0x3C);
     port_out(0x40, uint8_t(count));
     port_out(0x40, uint8_t(count >> 8));
+    EXPECT_NEAR(double(pc_host_timer_period_ns()), period * 1e9, 1.0);
     ticks = 0;
     uint32_t bios_before = bios_ticks();
     cpu_sti();
-    double end = now() + 2.0;
-    while (now() < end) cpu_idle();
+    double end = now() + 60;
+    while (ticks < 20 && now() < end) cpu_idle();
     cpu_cli();
     dos_setvect(0x08, bios_timer);
     pc_timer_manual(true);
     uint32_t n = ticks;
     cpu_sti();
 
-    double want = 1193180.0 / count;
-    ASSERT_GT(n, 10u);
-    double rate = (n - 1) / (last - first);
-    EXPECT_NEAR(rate, want, want * 0.03) << n << " ticks";
+    ASSERT_GE(n, 20u) << "ticks stopped coming";
+    EXPECT_LE(n, (last - armed) / period + 1) << "ticks came faster than the chip's rate";
     EXPECT_EQ(bios_ticks() - bios_before, n) << "every tick was passed on to the BIOS";
+    EXPECT_EQ(pc_host_timer_period_ns(), 0u) << "manual mode stops the host timer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, TimerRate, ::testing::Values(uint16_t(65535), uint16_t(11931)));

@@ -1,8 +1,9 @@
 // The real demonstration, start-up to shut-down, for many virtual hours on a
 // fast virtual clock, checked from inside at every redraw of a philosopher
-// (in the lock): neighbours never eat together, everyone keeps eating, the
-// main task's banner keeps moving, memory stays flat. At the end a key press,
-// as a front end would make it, ends the run through ESC.
+// (in the lock): neighbours never eat together, everyone keeps eating, every
+// pause lasts its length, the main task's banner keeps moving, memory stays
+// flat. At the end a key press, as a front end would make it, ends the run
+// through ESC. Also an hour begun half a minute before the clock wraps.
 //
 // TOVRA_SOAK_HOURS: virtual hours (default 3). TOVRA_SPEED: the virtual
 // clock's speed (default here 2000).
@@ -30,8 +31,13 @@
 
 namespace {
 
-constexpr uint32_t HOUR_MS = 3600u * 1000u;
-constexpr int MAX_HOURS = 240;
+constexpr uint32_t HOUR_MS = 3600u * 1000u, MINUTE_MS = 60u * 1000u;
+constexpr int MAX_PERIODS = 240;
+constexpr uint32_t SHORTEST_THINK_MS = 500; // the protocol's least pause
+// Half a minute before 2^32, placed so that the clock's last value below it,
+// in its steps of 55, is 2^32 - 40: a deadline 30 ms after it still lies below
+// 2^32, where an unsigned "greater than" would never see the clock pass it.
+constexpr uint32_t WRAP_START = uint32_t(0 - 40 - 55 * 545);
 constexpr int BANNER_BYTES = 160;      // text row 24
 constexpr int FRAME_BANNER = 10 * 320; // frame rows 190-199
 
@@ -42,17 +48,20 @@ struct Sample {
     size_t heap;
 };
 
-// Written only inside the philosophers' lock.
+// Written only inside the philosophers' lock. Times are clock readings; their
+// differences are taken unsigned, right across the clock's wrap.
 struct Watch {
-    uint32_t hours, target_ms;
+    uint32_t start, length_ms, period_ms, periods;
     uint32_t redraws, last_redraw, neighbours_ate, meals[PHILOSOPHERS];
     int16_t last[PHILOSOPHERS];
     uint32_t hungry_since[PHILOSOPHERS], longest_hunger;
+    uint32_t thinking_since[PHILOSOPHERS], shortest_think;
+    bool think_seen[PHILOSOPHERS]; // its start was seen, not only its end
     uint8_t banner[FRAME_BANNER];
     uint32_t banner_changed, banner_changes, banner_gap;
     uint32_t next_sample;
     int samples;
-    Sample at[MAX_HOURS + 1];
+    Sample at[MAX_PERIODS + 1];
     int32_t most_nodes;
 } w;
 std::atomic<bool> done{false};
@@ -76,7 +85,7 @@ void sample() {
     s.rss_kib = rss_kib();
     kernel_release_kept(); // kept nodes are reuse, not growth
     s.heap = mallinfo2().uordblks;
-    w.next_sample = uint32_t(w.samples) * HOUR_MS; // on the hour
+    w.next_sample = uint32_t(w.samples) * w.period_ms; // on the period
 }
 
 void watch_banner(uint32_t now) {
@@ -93,6 +102,9 @@ void watch_states(uint32_t now) {
     for (int i = 0; i < PHILOSOPHERS; i++) {
         if (state[i] == EATING && state[(i + 1) % PHILOSOPHERS] == EATING) w.neighbours_ate++;
         if (state[i] == w.last[i]) continue;
+        if (w.last[i] == THINKING && w.think_seen[i])
+            w.shortest_think = std::min(w.shortest_think, now - w.thinking_since[i]);
+        if (state[i] == THINKING) w.thinking_since[i] = now, w.think_seen[i] = true;
         if (state[i] == HUNGRY) w.hungry_since[i] = now;
         if (state[i] == EATING) {
             w.meals[i]++;
@@ -112,8 +124,9 @@ void observe() {
     watch_states(now);
     watch_banner(now);
     w.most_nodes = std::max(w.most_nodes, kernel_live_nodes());
-    if (now >= w.next_sample && w.samples <= int(w.hours)) sample();
-    if (now >= w.target_ms) done.store(true);
+    uint32_t elapsed = now - w.start;
+    if (elapsed >= w.next_sample && w.samples <= int(w.periods)) sample();
+    if (elapsed >= w.length_ms) done.store(true);
     cpu_sti();
 }
 
@@ -134,14 +147,19 @@ double seconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void run(const char *option) {
+// From the clock at `start`, for `periods` periods of `period_ms`.
+void run(const char *option, uint32_t start, uint32_t period_ms, uint32_t periods) {
     if (timerhooked) GTEST_SKIP() << "one kernel per process: run one case at a time";
-    const char *env = getenv("TOVRA_SOAK_HOURS");
-    w.hours = uint32_t(env ? atoi(env) : 3);
-    ASSERT_GT(w.hours, 0u);
-    ASSERT_LE(w.hours, uint32_t(MAX_HOURS));
-    w.target_ms = w.hours * HOUR_MS;
-    w.next_sample = HOUR_MS / 4; // once settled, then on every hour
+    ASSERT_GT(periods, 0u);
+    ASSERT_LE(periods, uint32_t(MAX_PERIODS));
+    w.start = start;
+    w.period_ms = period_ms;
+    w.periods = periods;
+    w.length_ms = periods * period_ms;
+    w.next_sample = period_ms / 4; // once settled, then on every period
+    w.banner_changed = w.last_redraw = start;
+    w.shortest_think = UINT32_MAX;
+    msclock = start; // the kernel has not started: nothing reads it yet
     if (!getenv("TOVRA_SPEED")) pc_set_speed(2000);
     ASSERT_EQ(chdir(PICTURES), 0);
     char prog[] = "tovra", word[8];
@@ -156,29 +174,35 @@ void run(const char *option) {
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, nullptr, presser, nullptr), 0);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    double start = seconds();
+    double began = seconds();
     run_demo();
-    double real_s = seconds() - start;
+    double real_s = seconds() - began;
     pthread_join(thread, nullptr);
-    printf("%u virtual hours (%.0f s virtual) in %.1f s real at speed %.0f; %u redraws\n", w.hours,
-           msclock / 1000.0, real_s, pc_speed(), w.redraws);
+    printf("%.0f s virtual from clock %u in %.1f s real at speed %.0f; %u redraws\n",
+           (msclock - w.start) / 1000.0, w.start, real_s, pc_speed(), w.redraws);
+}
+
+uint32_t soak_hours() {
+    const char *env = getenv("TOVRA_SOAK_HOURS");
+    return uint32_t(env ? atoi(env) : 3);
 }
 
 void check() {
     EXPECT_TRUE(done.load());
-    EXPECT_GE(msclock, w.target_ms);
+    EXPECT_GE(msclock - w.start, w.length_ms);
     EXPECT_EQ(w.neighbours_ate, 0u) << "two neighbours ate at once";
     // At 2000x a picture redraw costs many ticks of real work, more on a busy
     // host, so the picture display gets more room; a stopped banner or a
     // starved philosopher still shows as hours.
     const uint32_t room = textmode ? 1 : 5;
     EXPECT_LT(w.longest_hunger, room * 60000u) << "someone waited too long";
-    ASSERT_EQ(w.samples, int(w.hours) + 1);
+    EXPECT_GE(w.shortest_think, SHORTEST_THINK_MS) << "a pause ended before its time";
+    ASSERT_EQ(w.samples, int(w.periods) + 1);
     const Sample &first = w.at[0], &last = w.at[w.samples - 1];
     for (int h = 1; h < w.samples; h++)
         for (int i = 0; i < PHILOSOPHERS; i++)
             EXPECT_GT(w.at[h].meals[i], w.at[h - 1].meals[i])
-                << "philosopher " << i << " did not eat in hour " << h;
+                << "philosopher " << i << " did not eat in period " << h;
     // Six tasks, and at most a lock message and a grant per philosopher, each
     // in a mailbox of its own.
     EXPECT_LE(w.most_nodes, 6 + 2 * 6);
@@ -198,24 +222,38 @@ void check() {
     // busy host stretches the redraws between which it is sampled.
     EXPECT_LT(w.banner_gap, room * 30000u) << "the banner stood still";
     EXPECT_LT(w.last_redraw - w.banner_changed, room * 30000u) << "the banner stopped at the end";
-    EXPECT_GT(w.banner_changes, w.hours * 3600u / 10) << "the banner moved too seldom";
+    EXPECT_GT(w.banner_changes, w.length_ms / 10000) << "the banner moved too seldom";
     printf("meals");
     for (uint32_t m : last.meals) printf(" %u", m);
-    printf("; longest hunger %u ms; most nodes %d; heap %zu-%zu B; RSS %ld KiB, growth %ld KiB;"
-           " banner moved %u times, longest still %u ms\n",
-           w.longest_hunger, w.most_nodes, heap_low, heap_high, first.rss_kib, rss_growth,
-           w.banner_changes, w.banner_gap);
+    printf("; longest hunger %u ms; shortest think %u ms; most nodes %d; heap %zu-%zu B;"
+           " RSS %ld KiB, growth %ld KiB; banner moved %u times, longest still %u ms\n",
+           w.longest_hunger, w.shortest_think, w.most_nodes, heap_low, heap_high, first.rss_kib,
+           rss_growth, w.banner_changes, w.banner_gap);
 }
 
 // One kernel per process: CTest runs each test in a process of its own.
 TEST(Soak, TextDisplay) {
-    run("-t");
+    run("-t", 0, HOUR_MS, soak_hours());
     check();
 }
 
 TEST(Soak, GraphicDisplay) {
-    run("");
+    run("", 0, HOUR_MS, soak_hours());
     check();
+}
+
+// Every period of twenty minutes lies past the wrap: each one sees every
+// philosopher eat and the banner move.
+TEST(Soak, TextDisplayAcrossTheClockWrap) {
+    run("-t", WRAP_START, 20 * MINUTE_MS, 3);
+    check();
+    EXPECT_LT(msclock, WRAP_START) << "the clock did not wrap";
+}
+
+TEST(Soak, GraphicDisplayAcrossTheClockWrap) {
+    run("", WRAP_START, 20 * MINUTE_MS, 3);
+    check();
+    EXPECT_LT(msclock, WRAP_START) << "the clock did not wrap";
 }
 
 } // namespace

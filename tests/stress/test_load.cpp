@@ -197,6 +197,21 @@ int create_all() {
     return ok;
 }
 
+// What the checks' least figures need: messages, every guarded task in once,
+// every sleeper awake once, a child, preemptions inside a section.
+bool enough() {
+    cpu_cli();
+    uint64_t total = 0;
+    for (int m = 0; m < MBOXES; ++m)
+        for (int p = 0; p < PRODUCERS; ++p) total += got[m][p];
+    bool e = total > 10000 && spawned > 0 && preempted_holding > 10;
+    for (int i = 0; i < MUTEXED; ++i) e = e && mutexed.by[i] > 0;
+    for (int i = 0; i < POOLED; ++i) e = e && pooled.by[i] > 0;
+    for (int i = 0; i < SLEEPERS; ++i) e = e && wakes[i] > 0;
+    cpu_sti();
+    return e;
+}
+
 void check_messages() {
     EXPECT_EQ(order_errors, 0u) << "a message out of order, doubled or unknown";
     uint64_t total = 0;
@@ -263,11 +278,14 @@ TEST(Load, DozensOfTasksLoseAndDoubleNothing) {
     const int created = create_all();
     const double start = seconds();
     const uint32_t virtual_start = clock_now();
-    while (seconds() - start < hold_s) cpu_idle();
+    // The time asked for, and on a busy host as long as the checks need.
+    while ((seconds() - start < hold_s || !enough()) && seconds() - start < hold_s + 120)
+        cpu_idle();
     cpu_cli();
     stop = true;
     cpu_sti();
-    while (tasks_in_ring() > 1 && seconds() - start < hold_s + 60) cpu_idle();
+    const double stopped = seconds();
+    while (tasks_in_ring() > 1 && seconds() - stopped < 60) cpu_idle();
     for (uint32_t t = clock_now(); clock_now() - t < 3 * 55;) cpu_idle(); // the last one reaped
     const uint32_t virtual_ms = clock_now() - virtual_start;
     const double real_s = seconds() - start;

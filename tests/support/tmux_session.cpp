@@ -1,12 +1,14 @@
 #include "tmux_session.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 std::string shell_output(const std::string &cmd) {
     std::string out;
@@ -173,14 +175,24 @@ std::string TmuxSession::pane(const char *fmt) {
 
 void TmuxSession::keys(const std::string &k) { shell_output(tmux_ + "send-keys -t demo " + k); }
 
-// The wrapper's child that is the program: not the `stty` it runs just before.
-std::string TmuxSession::program_pid() {
-    std::string shell = pane("#{pane_pid}");
-    std::stringstream kids(file_text("/proc/" + shell + "/task/" + shell + "/children"));
-    std::string pid;
-    while (kids >> pid)
-        if (file_text("/proc/" + pid + "/comm") != "stty\n") return pid;
+std::string descendant_running(const std::string &pid, const std::string &exe) {
+    char want[PATH_MAX], got[PATH_MAX];
+    if (!realpath(exe.c_str(), want)) return "";
+    std::vector<std::string> todo{pid};
+    while (!todo.empty()) {
+        std::string p = todo.back();
+        todo.pop_back();
+        ssize_t n = readlink(("/proc/" + p + "/exe").c_str(), got, sizeof got - 1);
+        if (n > 0 && std::string(got, size_t(n)) == want) return p;
+        std::stringstream kids(file_text("/proc/" + p + "/task/" + p + "/children"));
+        for (std::string k; kids >> k;) todo.push_back(k);
+    }
     return "";
+}
+
+std::string TmuxSession::program_pid(const std::string &exe) {
+    std::string shell = pane("#{pane_pid}");
+    return shell.empty() ? "" : descendant_running(shell, exe);
 }
 
 bool TmuxSession::ended(int seconds) {

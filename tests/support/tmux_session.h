@@ -9,6 +9,10 @@ std::string shell_output(const std::string &cmd);
 std::string file_text(const std::string &path);
 // Polls, for a loaded CI machine: generous, and never a fixed sleep.
 bool eventually(const std::function<bool()> &cond, int seconds = 30);
+// The process under `pid` (itself, a child, a grandchild...) that runs the
+// program at path `exe`, or "": by what it runs, never by its place among
+// the children, where a wrapper's own commands come and go.
+std::string descendant_running(const std::string &pid, const std::string &exe);
 
 struct Cell {
     char32_t glyph = U' ';
@@ -36,7 +40,7 @@ class TmuxSession {
     std::string pane(const char *fmt);
     void keys(const std::string &k);
     bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
-    std::string program_pid();
+    std::string program_pid(const std::string &exe); // descendant_running of the pane
     bool ended(int seconds = 30);
     int exit_status();
     std::string stty_before();

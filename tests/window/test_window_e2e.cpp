@@ -27,7 +27,7 @@ struct Expected {
 void expect_frame_capture(const std::string &path) {
     Expected e;
     Decoded cap;
-    ASSERT_TRUE(wait_until([&] { return decode_png_file(path, cap); }, 20)) << path;
+    ASSERT_TRUE(wait_until([&] { return decode_png_file(path, cap); }, PATIENCE_S)) << path;
     EXPECT_EQ(cap.mode, "P");
     EXPECT_EQ(cap.pixels, std::vector<uint8_t>(e.frame, e.frame + 64000));
     EXPECT_EQ(cap.palette, std::vector<uint8_t>(e.rgb, e.rgb + 768));
@@ -40,23 +40,23 @@ TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     std::string dir = make_temp_dir(), out = dir + "/demo.out";
     Child demo({GFXDEMO, "2"}, {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto"}, dir, out);
-    std::string id = find_window(x, demo.id(), 20);
+    std::string id = find_window(x, demo.id(), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << read_text(out);
 
     Expected e;
     int bad = -1;
     wait_until(
         [&] { return (bad = window_mismatches(x, id, dir + "/shot.png", e.frame, e.rgb)) == 0; },
-        20);
+        PATIENCE_S);
     EXPECT_EQ(bad, 0) << "pixels unlike the frame in " << dir << "/shot.png";
 
     x.run("xdotool windowfocus --sync " + id + " key F12");
     expect_frame_capture(dir + "/capture-0001.png");
     x.run("xdotool key a Escape");
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1") == 1; }, 20));
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1") == 1; }, PATIENCE_S));
     x.run(std::string(WM_CLOSE) + " " + id);
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, 20));
-    EXPECT_TRUE(wait_until([&] { return find_window(x, demo.id(), 0).empty(); }, 20))
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, PATIENCE_S));
+    EXPECT_TRUE(wait_until([&] { return find_window(x, demo.id(), 0).empty(); }, PATIENCE_S))
         << "the window stayed open in mode 3";
     std::string keys = read_text(out);
     EXPECT_EQ(count(keys, "key 27 1"), 2u) << keys;
@@ -64,25 +64,26 @@ TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
     EXPECT_EQ(count(keys, "key 0 88") + count(keys, "key 0 134"), 0u) << "F12 reached the system:\n"
                                                                       << keys;
     demo.write_bytes("\x1b");
-    EXPECT_EQ(demo.wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo.wait(PATIENCE_S), 0) << read_text(out);
 }
 
 // Keys as a terminal sends them; F12 captures both modes.
 TEST(WindowE2e, HeadlessCapturesFromStandardInput) {
     std::string dir = make_temp_dir(), out = dir + "/demo.out";
     Child demo({GFXDEMO}, {"TOVRA_SCREEN=headless"}, dir, out);
-    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 13h") == 1; }, 20));
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 13h") == 1; }, PATIENCE_S));
     demo.write_bytes("\x1b[24~");
     expect_frame_capture(dir + "/capture-0001.png");
     demo.write_bytes("\x1b");
-    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, 20))
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, PATIENCE_S))
         << read_text(out);
     demo.write_bytes("\x1b[24~");
     Decoded cap;
-    ASSERT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0002.png", cap); }, 20))
+    ASSERT_TRUE(
+        wait_until([&] { return decode_png_file(dir + "/capture-0002.png", cap); }, PATIENCE_S))
         << read_text(out);
     demo.write_bytes("\x1b");
-    EXPECT_EQ(demo.wait(20), 0) << read_text(out);
+    EXPECT_EQ(demo.wait(PATIENCE_S), 0) << read_text(out);
 
     Font font;
     std::string why;

@@ -29,7 +29,7 @@ class WindowX11 : public ::testing::Test {
         probe =
             std::make_unique<Child>(std::vector<std::string>{WINDOW_PROBE},
                                     std::vector<std::string>{"DISPLAY=" + x->display()}, dir, out);
-        id = find_window(*x, probe->id(), 20);
+        id = find_window(*x, probe->id(), PATIENCE_S);
         ASSERT_FALSE(id.empty()) << read_text(out);
         test_picture(frame, dac);
         dac_to_rgb(dac, 0xFF, rgb);
@@ -37,12 +37,13 @@ class WindowX11 : public ::testing::Test {
     // Waits until the window shows `frame`; the pixels still unlike it.
     int mismatches_after_wait() {
         int bad = -1;
-        wait_until([&] { return (bad = window_mismatches(*x, id, shot, frame, rgb)) == 0; }, 20);
+        wait_until([&] { return (bad = window_mismatches(*x, id, shot, frame, rgb)) == 0; },
+                   PATIENCE_S);
         return bad;
     }
     void expect_probe_ends() {
         probe->close_input();
-        EXPECT_EQ(probe->wait(20), 0) << read_text(out);
+        EXPECT_EQ(probe->wait(PATIENCE_S), 0) << read_text(out);
     }
 
     std::unique_ptr<Xvfb> x;
@@ -63,15 +64,16 @@ TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
 
     x->run("xdotool windowfocus --sync " + id + " key F12");
     Decoded cap;
-    EXPECT_TRUE(wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, 20));
+    EXPECT_TRUE(
+        wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, PATIENCE_S));
     EXPECT_EQ(cap.mode, "P");
     EXPECT_EQ(cap.pixels, std::vector<uint8_t>(frame, frame + 64000));
     EXPECT_EQ(cap.palette, std::vector<uint8_t>(rgb, rgb + 768));
 
     x->run("xdotool key Escape");
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, 20));
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, PATIENCE_S));
     x->run(std::string(WM_CLOSE) + " " + id);
-    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, 20));
+    EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, PATIENCE_S));
     std::string events = read_text(out);
     EXPECT_EQ(count(events, "key 27 1 1"), 2u) << events;
     EXPECT_EQ(count(events, "key 0 88") + count(events, "key 0 134"), 0u)
@@ -88,8 +90,8 @@ TEST_F(WindowX11, FrameWrittenDuringAPresentIsDrawnOnTheNextLook) {
     ASSERT_EQ(mismatches_after_wait(), 0) << "the picture never showed: " << shot;
 
     probe->write_line("midwrite");
-    ASSERT_TRUE(
-        wait_until([&] { return count(read_text(out), "written during the present") == 1; }, 20))
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "written during the present") == 1; },
+                           PATIENCE_S))
         << read_text(out);
     paint_rows(frame, BEFORE_LOOK);
     EXPECT_EQ(mismatches_after_wait(), 0) << "the present did not show its own snapshot: " << shot;

@@ -86,7 +86,10 @@ int Child::wait(double seconds) {
 }
 
 // Xvfb picks a free display itself and tells its number, so that tests
-// running side by side never share one.
+// running side by side never share one. Without -noreset it starts afresh
+// whenever its last client leaves, and refuses the clients that connect
+// meanwhile: on a loaded host, a window that could not open (SDL then tries
+// Wayland, which says that XDG_RUNTIME_DIR is not set).
 Xvfb::Xvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -98,7 +101,7 @@ Xvfb::Xvfb() {
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", (char *)nullptr);
+               "-nolisten", "tcp", "-noreset", (char *)nullptr);
         _exit(127);
     }
     close(fds[1]);
@@ -118,7 +121,8 @@ Xvfb::Xvfb() {
     if (text.find('\n') == std::string::npos) return;
     number = std::stoi(text);
     ready = wait_until(
-        [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; }, 20);
+        [&] { return run("xdotool getdisplaygeometry >/dev/null 2>&1 && echo up") == "up\n"; },
+        PATIENCE_S);
 }
 
 Xvfb::~Xvfb() {

@@ -8,6 +8,10 @@
 #include <sys/types.h>
 #include <vector>
 
+// How long a test waits for what it expects: long enough for a loaded
+// two-core host, and waited out in full only when something is wrong.
+constexpr double PATIENCE_S = 60;
+
 // Polls until the condition holds or the seconds pass; true if it held.
 bool wait_until(const std::function<bool()> &cond, double seconds);
 std::string read_text(const std::string &path);

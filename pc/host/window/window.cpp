@@ -82,8 +82,10 @@ bool Window::open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Hidden until it is final: a GL renderer makes SDL create the window
+    // again, and a window shown and gone at once is none to look at or close.
     win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                           SDL_WINDOW_RESIZABLE);
+                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (win) ren = SDL_CreateRenderer(win, -1, 0);
     direct = false;
     if (ren && renders_in_software_gl(ren)) {
@@ -112,6 +114,7 @@ void Window::start_keys() {
     memset(pressed, 0, sizeof pressed);
     pending = SDL_SCANCODE_UNKNOWN;
     dirty = true;
+    SDL_ShowWindow(win);
     SDL_StartTextInput();
 }
 

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the test command (scripts/test.sh) again and again, each time from a
+# fresh clone of the committed HEAD: first with every core kept busy by
+# stress-ng, then on two cores only (taskset -c 0,1). Prints each run's wall
+# time and result; fails if any run failed.
+#   bash scripts/soak_suite.sh [LOADED_RUNS [TWO_CORE_RUNS]]    default 10 and 3
+# TOVRA_SOAK_DIR: where the clones go (default: a new folder under /tmp); a
+# passing run's clone is removed, a failing one's is kept with its log.
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+set +e
+loaded=${1:-10}
+two_core=${2:-3}
+install_missing run test soak || exit 1
+commit=$(git -C "$TOP" rev-parse HEAD)
+work=${TOVRA_SOAK_DIR:-$(mktemp -d /tmp/tovra-soak-XXXXXX)}
+mkdir -p "$work"
+[ -n "$(git -C "$TOP" status --porcelain)" ] &&
+    echo "Aviso: lo no confirmado en $TOP no entra en las copias; se prueba $commit." >&2
+
+results=()
+failed=0
+
+# one NAME [PREFIX...]: one run of test.sh in a fresh clone, under PREFIX.
+one() {
+    local name=$1 dir=$work/$1
+    shift
+    rm -rf "$dir"
+    git clone -q --no-checkout "$TOP" "$dir" && git -C "$dir" checkout -q "$commit" || return 1
+    local load start end rc
+    load=$(cut -d' ' -f1-3 /proc/loadavg)
+    start=$(date +%s.%N)
+    (cd "$dir" && "$@" bash scripts/test.sh </dev/null >"$dir.log" 2>&1)
+    rc=$?
+    end=$(date +%s.%N)
+    local secs verdict=bien
+    secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", b - a }')
+    if [ $rc -ne 0 ]; then
+        verdict="FALLO (vea $dir.log)"
+        failed=1
+    else
+        rm -rf "$dir" "$dir.log"
+    fi
+    results+=("$(printf '%-12s %6s s  carga al empezar %-16s %s' "$name" "$secs" "$load" "$verdict")")
+    echo "${results[-1]}"
+}
+
+for ((i = 1; i <= loaded; i++)); do
+    stress-ng --cpu "$(nproc)" --quiet &
+    stress=$!
+    one "cargada-$i"
+    kill "$stress"
+    wait "$stress" 2>/dev/null
+done
+for ((i = 1; i <= two_core; i++)); do
+    one "dos-nucleos-$i" taskset -c 0,1
+done
+
+echo "=== $commit, $(nproc) nucleos; cargada: stress-ng --cpu $(nproc); dos nucleos: taskset -c 0,1"
+printf '%s\n' "${results[@]}"
+[ $failed -eq 0 ] && rmdir "$work" 2>/dev/null
+exit $failed
