@@ -32,7 +32,9 @@ std::vector<PortAccess> pc_port_trace() {
 
 void port_out(uint16_t port, uint8_t value) {
     record(port, value, true);
-    if (port >= 0x40 && port <= 0x43)
+    if (port == TRACE_PORT)
+        trace_out(value);
+    else if (port >= 0x40 && port <= 0x43)
         pit_out(port, value);
     else if (port == 0x3C6 || port == 0x3C8 || port == 0x3C9)
         dac_out(port, value);
@@ -41,6 +43,7 @@ void port_out(uint16_t port, uint8_t value) {
 uint8_t port_in(uint16_t port) {
     uint8_t value = 0xFF;
     if (port == 0x60) value = kbc_data();
+    if (port == TRACE_PORT) value = trace_in();
     record(port, value, false);
     return value;
 }
