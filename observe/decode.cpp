@@ -1,0 +1,83 @@
+// A port entry back into a record, and a record into one line of text.
+#include "observe.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+bool decode(const PcTraceEntry &entry, Event *out) {
+    if (entry.len != sizeof(TraceRecord)) return false;
+    memcpy(&out->r, entry.bytes, sizeof(TraceRecord));
+    out->host_ns = entry.host_ns;
+    out->dropped = entry.dropped;
+    return out->r.kind >= TR_TICK && out->r.kind <= TR_MARK;
+}
+
+namespace {
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...) {
+    char buf[160];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+const char *const KINDS[] = {"?",          "tick",         "switch",       "wake",
+                             "sem_block",  "sem_wait",     "sem_signal",   "mbox_send",
+                             "mbox_receive", "mbox_peek",  "mbox_created", "mbox_deleted",
+                             "task_created", "idle",       "phil",         "role",
+                             "mark"};
+const char *const WHYS[] = {"?", "rodaja", "duerme", "bloquea", "termina", "cede"};
+const char *const OBJECTS[] = {"?", "task", "sem", "mbox"};
+
+// Semaphores by address are told apart in a test by their last digits.
+unsigned short_addr(uint64_t a) {
+    return unsigned(a & 0xFFFF);
+}
+
+} // namespace
+
+std::string describe(const Event &e) {
+    const TraceRecord &r = e.r;
+    const char *kind = r.kind <= TR_MARK ? KINDS[r.kind] : "?";
+    switch (r.kind) {
+    case TR_TICK:
+        return "tick";
+    case TR_SWITCH: {
+        std::string s = format("switch %u->%u %s", r.b, r.c, r.flags <= TRACE_VOLUNTARY ? WHYS[r.flags] : "?");
+        if (r.flags == TRACE_SLEEP || r.flags == TRACE_BLOCK) s += format(" %llu", (unsigned long long)r.a);
+        return s;
+    }
+    case TR_WAKE:
+        if (r.b == TRACE_NOBODY) return format("wake %llu nadie", (unsigned long long)r.a);
+        return format("wake %llu %u", (unsigned long long)r.a, r.b);
+    case TR_SEM_BLOCK:
+        return format("sem_block %04x", short_addr(r.a));
+    case TR_SEM_WAIT:
+    case TR_SEM_SIGNAL:
+        return format("%s %04x %u", kind, short_addr(r.a), r.b);
+    case TR_MBOX_SEND:
+    case TR_MBOX_RECEIVE:
+    case TR_MBOX_PEEK:
+        return format("%s %d n=%u v=%u err=%d", kind, int32_t(r.a), r.b, r.c, int(int8_t(r.flags)));
+    case TR_MBOX_CREATED:
+    case TR_MBOX_DELETED:
+        return format("%s %d", kind, int32_t(r.a));
+    case TR_TASK_CREATED:
+        return format("task_created %llu%s", (unsigned long long)r.a, r.flags & TRACE_ADOPTED ? " adoptada" : "");
+    case TR_IDLE:
+        return format("%s %s", r.flags & TRACE_HALT ? "halt" : "idle", r.flags & TRACE_ENTER ? "entra" : "sale");
+    case TR_PHIL:
+        return format("phil %llu %u", (unsigned long long)r.a, r.b);
+    case TR_ROLE:
+        return format("role %s %llx %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
+                      (unsigned long long)(r.flags == TRACE_OBJ_SEM ? short_addr(r.a) : r.a), r.b, int32_t(r.c), r.d);
+    case TR_MARK:
+        return format("mark %llu", (unsigned long long)r.a);
+    default:
+        return format("? %u", r.kind);
+    }
+}
