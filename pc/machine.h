@@ -23,7 +23,7 @@ struct PcTimerState {
 };
 PcTimerState pc_timer_state();
 
-// ---- Port recorder, for tests: every port access, in order.
+// ---- Port recorder, for tests: every port access, in order, but the trace port's.
 struct PortAccess {
     uint16_t port;
     uint8_t value;

@@ -73,6 +73,16 @@ TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
     EXPECT_EQ(got[0].dropped, 3u) << "the next record tells what was dropped before it";
     EXPECT_EQ(got[0].bytes[0], 200);
     EXPECT_EQ(pc_trace_written(), std::size(cases) + CAPACITY + 1);
+
+    // The port recorder keeps what the program does with the other ports.
+    pc_trace_ports(true);
+    report(210, 2);
+    EXPECT_EQ(port_in(TRACE_PORT), TRACE_PRESENT);
+    port_out(0x80, 1);
+    std::vector<PortAccess> seen = pc_port_trace();
+    pc_trace_ports(false);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].port, 0x80);
 }
 
 } // namespace
