@@ -9,6 +9,7 @@
 #include "protocol.h"
 #include "random.h"
 #include "settings.h"
+#include "trace.h"
 
 #if TOVRA_MAILBOX
 static const char BANNER_FILE[] = "bbuzon.pcx";
@@ -39,7 +40,11 @@ void run_demo() {
     seed_random();
     kbd_install();
     kernel_run(1);
-    for (int16_t i = 0; i < 5; i++) task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+    for (int16_t i = 0; i < 5; i++) {
+        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
+    }
+    tell_roles();
     main_loop();
     kernel_run(0); // the philosophers stay frozen where they are
     kbd_remove();
