@@ -38,6 +38,13 @@ unsigned short_addr(uint64_t a) {
     return unsigned(a & 0xFFFF);
 }
 
+// Mailbox ids and small keys read as numbers, a semaphore's keys in hex.
+std::string key_text(uint64_t k) {
+    int32_t v = int32_t(uint32_t(k));
+    if (v > -65536 && v < 65536) return std::to_string(v);
+    return format("0x%08x", unsigned(k));
+}
+
 } // namespace
 
 std::string describe(const Event &e) {
@@ -45,15 +52,15 @@ std::string describe(const Event &e) {
     const char *kind = r.kind <= TR_MARK ? KINDS[r.kind] : "?";
     switch (r.kind) {
     case TR_TICK:
-        return "tick";
+        return format("tick %u", r.msclock);
     case TR_SWITCH: {
         std::string s = format("switch %u->%u %s", r.b, r.c, r.flags <= TRACE_VOLUNTARY ? WHYS[r.flags] : "?");
-        if (r.flags == TRACE_SLEEP || r.flags == TRACE_BLOCK) s += format(" %llu", (unsigned long long)r.a);
+        if (r.flags == TRACE_SLEEP) s += format(" %llu", (unsigned long long)r.a);
+        if (r.flags == TRACE_BLOCK) s += " " + key_text(r.a);
         return s;
     }
     case TR_WAKE:
-        if (r.b == TRACE_NOBODY) return format("wake %llu nadie", (unsigned long long)r.a);
-        return format("wake %llu %u", (unsigned long long)r.a, r.b);
+        return "wake " + key_text(r.a) + (r.b == TRACE_NOBODY ? std::string(" nadie") : format(" %u", r.b));
     case TR_SEM_BLOCK:
         return format("sem_block %04x", short_addr(r.a));
     case TR_SEM_WAIT:
