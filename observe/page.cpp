@@ -90,7 +90,7 @@ uint32_t axis_step(uint32_t span_ms) {
 
 struct Row {
     std::string name, attr;
-    const Lane *lane;
+    const Lane *lane; // null for a heading
     bool phil;
 };
 
@@ -106,6 +106,7 @@ class Page {
     std::vector<Row> rows() const;
     void legend();
     void detail();
+    void heading(const Row &row, int y);
     void detail_row(const Row &row, int y, uint32_t from, uint32_t to);
     void whole();
     void whole_row(const Row &row, int y, int columns, uint32_t width);
@@ -169,14 +170,17 @@ void Page::invariant() {
 
 std::vector<Row> Page::rows() const {
     std::vector<Row> v;
-    if (m.phils_seen())
+    if (m.phils_seen()) {
+        v.push_back(Row{"filósofos", "", nullptr, true});
         for (int i = 0; i < PHILS; ++i)
             v.push_back(Row{printed("filosofo %d", i + 1), printed("data-filosofo=\"%d\"", i + 1),
                             &r.phil_lane(i), true});
+        v.push_back(Row{"tareas del núcleo", "", nullptr, false});
+    }
     for (const auto &[key, lane] : r.task_lanes()) {
         const TaskView *t = m.task(key);
         std::string name = t ? task_name(*t) : printed("tarea %u", key);
-        v.push_back(Row{"tarea " + name, printed("data-tarea=\"%u\"", key), &lane, false});
+        v.push_back(Row{name, printed("data-tarea=\"%u\"", key), &lane, false});
     }
     return v;
 }
@@ -184,9 +188,9 @@ std::vector<Row> Page::rows() const {
 void Page::legend() {
     put("<p class=\"leyenda\">");
     if (m.phils_seen())
-        put("Filósofos: <span class=\"pensando\" style=\"background:#AAAAAA\"></span>pensando"
+        put("Filósofos: <span style=\"background:#AAAAAA\"></span>pensando"
             "<span style=\"background:#00AA00\"></span>hambriento"
-            "<span style=\"background:#AA0000\"></span>comiendo. ");
+            "<span style=\"background:#AA0000\"></span>comiendo.<br>");
     put("Tareas: <span style=\"background:#FFFF55\"></span>lista o en ejecución"
         "<span style=\"background:#5555FF\"></span>dormida"
         "<span style=\"background:#AA5500\"></span>bloqueada"
@@ -211,7 +215,12 @@ void Page::axis(int y, uint32_t from, uint32_t to) {
     }
 }
 
+void Page::heading(const Row &row, int y) {
+    put(printed("<text x=\"0\" y=\"%d\" font-weight=\"bold\">%s</text>\n", y + ROW_H - 3, html(row.name).c_str()));
+}
+
 void Page::detail_row(const Row &row, int y, uint32_t from, uint32_t to) {
+    if (!row.lane) return heading(row, y);
     const char *const *cls = row.phil ? PHIL_CLASS : TASK_CLASS;
     put(printed("<g class=\"fila\" %s>", row.attr.c_str()));
     put(printed("<text x=\"0\" y=\"%d\">%s</text>", y + ROW_H - 4, html(row.name).c_str()));
@@ -240,7 +249,7 @@ void Page::detail() {
     legend();
     std::vector<Row> v = rows();
     int h = int(v.size()) * (ROW_H + ROW_GAP) + AXIS_H;
-    put(printed("<svg id=\"linea-detalle\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\">\n",
+    put(printed("<svg id=\"linea-detalle\" xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" width=\"%d\" height=\"%d\">\n",
                 SVG_W, h));
     int y = 0;
     for (const Row &row : v) {
@@ -253,6 +262,7 @@ void Page::detail() {
 
 // A column: its time split into the states' shares, from the top down.
 void Page::whole_row(const Row &row, int y, int columns, uint32_t width) {
+    if (!row.lane) return heading(row, y);
     const char *const *cls = row.phil ? PHIL_CLASS : TASK_CLASS;
     put(printed("<g class=\"fila\" %s>", row.attr.c_str()));
     put(printed("<text x=\"0\" y=\"%d\">%s</text>", y + ROW_H - 4, html(row.name).c_str()));
@@ -275,13 +285,14 @@ void Page::whole_row(const Row &row, int y, int columns, uint32_t width) {
 void Page::whole() {
     std::vector<Row> v = rows();
     if (v.empty()) return;
-    uint32_t width = 0;
-    for (const Row &row : v) width = std::max(width, row.lane->summary().width());
+    uint32_t width = 1000;
+    for (const Row &row : v)
+        if (row.lane) width = std::max(width, row.lane->summary().width());
     int columns = std::clamp(int((uint64_t(m.now().ms) + width - 1) / width), 1, Summary::BUCKETS);
     put("<h2>La ejecución entera, en resumen</h2>\n<p class=\"sub\">Cada columna es " + duration(width) +
         ": la parte de ese tiempo que cada uno pasó en cada estado.</p>\n");
     int h = int(v.size()) * (ROW_H + ROW_GAP) + AXIS_H;
-    put(printed("<svg id=\"linea-resumen\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\">\n",
+    put(printed("<svg id=\"linea-resumen\" xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" width=\"%d\" height=\"%d\">\n",
                 SVG_W, h));
     int y = 0;
     for (const Row &row : v) {
