@@ -47,6 +47,9 @@ def meals_so_far(trace):
 
 def record_run(program, out):
     trace, report = os.path.join(out, "trace.json"), os.path.join(out, "report.html")
+    for old in (trace, report):  # a last run's file would meet the condition at once
+        if os.path.exists(old):
+            os.remove(old)
     env = dict(os.environ, TOVRA_SCREEN="headless", TOVRA_SPEED=SPEED, TOVRA_TRACE=trace, TOVRA_REPORT=report)
     p = subprocess.Popen([program, "-t"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
     start = time.monotonic()
