@@ -328,12 +328,13 @@ def compare(fig, page_path):
     page = Page()
     page.feed(open(page_path, encoding="utf-8").read())
     problems = []
-    for svg in ("linea-detalle", "linea-resumen"):
-        for i in range(1, 6):
-            if page.rows.get((svg, i), 0) == 0:
-                problems.append("%s has no timeline of filosofo %d" % (svg, i))
-    if page.invariant != "sí":
-        problems.append("the report does not say the invariant held")
+    if any(key.startswith("f") for key in fig):  # the trace has philosophers
+        for svg in ("linea-detalle", "linea-resumen"):
+            for i in range(1, 6):
+                if page.rows.get((svg, i), 0) == 0:
+                    problems.append("%s has no timeline of filosofo %d" % (svg, i))
+        if page.invariant != "sí":
+            problems.append("the report does not say the invariant held")
     for key, want in sorted(fig.items()):
         got = page.values.get(key)
         if got is None:
