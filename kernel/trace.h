@@ -68,22 +68,30 @@ static_assert(sizeof(TraceRecord) == 32, "the record's layout is shared with its
 // -1 until the port has been asked, then 0 (no port) or 1 (recording).
 extern int8_t trace_state;
 
+// TOVRA_NO_TRACE compiles every hook away: the kernel as it was without
+// them, for the benchmarks to measure the hooks against.
 inline bool trace_wanted() {
+#ifdef TOVRA_NO_TRACE
+    return false;
+#else
     return __builtin_expect(trace_state != 0, 0);
+#endif
 }
 
-// Out of line, interrupts disabled.
-void trace_put(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b = 0, uint32_t c = 0,
-               uint32_t d = 0);
-void trace_put_leave(Task *cur);
-void trace_put_switch(Task *to);
-void trace_put_created(Task *t, bool adopted);
-void trace_put_wake(uint32_t key, Task *woken);
-void trace_put_mbox(uint8_t kind, uint32_t id, uint32_t value);
-void trace_put_voluntary();
+// Out of line and cold, so that the hooks' fast path stays one test and a
+// jump not taken. Interrupts disabled.
+#define TRACE_COLD __attribute__((cold, noinline))
+TRACE_COLD void trace_put(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b = 0, uint32_t c = 0,
+                          uint32_t d = 0);
+TRACE_COLD void trace_put_leave(Task *cur);
+TRACE_COLD void trace_put_switch(Task *to);
+TRACE_COLD void trace_put_created(Task *t, bool adopted);
+TRACE_COLD void trace_put_wake(uint32_t key, Task *woken);
+TRACE_COLD void trace_put_mbox(uint8_t kind, uint32_t id, uint32_t value);
+TRACE_COLD void trace_put_voluntary();
 // Any interrupt state: brackets the record itself.
-void trace_put_masked(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c, uint32_t d);
-void trace_put_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil);
+TRACE_COLD void trace_put_masked(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c, uint32_t d);
+TRACE_COLD void trace_put_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil);
 
 // ---- Kernel hooks; interrupts disabled.
 inline void trace_tick() {

@@ -13,7 +13,9 @@
 
 namespace {
 
-struct Slot {
+// One to a cache line, so that the drain reading one never takes from the
+// writer a line it is still filling.
+struct alignas(64) Slot {
     uint64_t stamp;
     uint32_t dropped;
     uint8_t len;
@@ -27,6 +29,7 @@ std::atomic<uint64_t> head{0}, tail{0};
 std::atomic<bool> present{false};
 const uint8_t *area = nullptr; // TRACE_SEG:0000h
 uint32_t drops_pending = 0; // producer's: dropped since its last record
+uint64_t tail_seen = 0;     // producer's: the consumer's tail when last read
 std::atomic<uint64_t> drops_total{0};
 bool tsc = false;
 
@@ -112,8 +115,10 @@ bool pc_trace_start(uint32_t capacity) {
     if (ring) return true;
     uint64_t n = 1;
     while (n < capacity) n <<= 1;
-    ring = static_cast<Slot *>(calloc(n, sizeof(Slot)));
+    ring = static_cast<Slot *>(aligned_alloc(alignof(Slot), n * sizeof(Slot)));
     if (!ring) return false;
+    // Touched now, so that no record waits on the host's first touch of a page.
+    memset(static_cast<void *>(ring), 0, n * sizeof(Slot));
     mask = n - 1;
     area = mk_fp(TRACE_SEG, 0);
     tsc = stamp_steady();
@@ -134,9 +139,13 @@ uint8_t trace_in() {
 void trace_out(uint8_t len) {
     if (!present.load(std::memory_order_relaxed)) return;
     uint64_t h = head.load(std::memory_order_relaxed);
-    if (h - tail.load(std::memory_order_acquire) > mask) {
+    // The consumer's tail is read again only when the queue looks full, so
+    // that its line does not travel between the cores at every record.
+    if (h - tail_seen > mask) tail_seen = tail.load(std::memory_order_acquire);
+    if (h - tail_seen > mask) {
         ++drops_pending;
-        drops_total.fetch_add(1, std::memory_order_relaxed);
+        // One writer: a plain increment, no locked instruction.
+        drops_total.store(drops_total.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return;
     }
     Slot &s = ring[h & mask];
