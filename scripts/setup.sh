@@ -8,7 +8,7 @@ BUILD=${TOVRA_BUILD:-$TOP/build}
 
 # What building and running need, and what the tests need on top.
 RUN_PACKAGES="build-essential cmake libncurses-dev libsdl2-dev zlib1g-dev libgtest-dev libgmock-dev console-data"
-TEST_PACKAGES="libbenchmark-dev libx11-dev strace tmux xvfb xdotool x11-apps imagemagick python3-pil spin clang libclang-rt-14-dev"
+TEST_PACKAGES="libbenchmark-dev libx11-dev strace tmux xvfb xdotool x11-apps imagemagick python3-pil spin clang libclang-rt-14-dev chromium"
 
 install_missing() {
     local missing=()
