@@ -387,7 +387,11 @@ void Page::mbox_table() {
     if (m.mboxes().empty()) return;
     put("<h2>Buzones</h2>\n<table id=\"buzones\"><tr><th>buzón</th><th>mbox_send</th><th>fallidos</th>"
         "<th>mbox_receive</th><th>mbox_peek</th><th>mensajes como mucho</th><th>mensajes al final</th></tr>\n");
-    for (const auto &[key, b] : m.mboxes()) {
+    std::vector<const MboxView *> boxes;
+    for (const auto &[key, b] : m.mboxes()) boxes.push_back(&b);
+    std::sort(boxes.begin(), boxes.end(), [](auto *x, auto *y) { return int32_t(x->id) < int32_t(y->id); });
+    for (const MboxView *box : boxes) {
+        const MboxView &b = *box;
         std::string id = "b" + std::to_string(int32_t(b.id)) + "-";
         put("<tr><td class=\"nombre\">" + html(mbox_name(b)) + "</td>");
         figure(id + "envios", b.sends);

@@ -30,6 +30,7 @@ struct Session {
     FILE *trace = nullptr, *report = nullptr;
     std::string program;
     Model model;
+    TefWriter *tef = nullptr;
     Report pages;
     std::vector<PcTraceEntry> batch = std::vector<PcTraceEntry>(BATCH);
     pthread_t thread{};
@@ -76,13 +77,13 @@ std::string ending_text(int sig) {
     return (crash ? "fallo grave (" : "interrumpido (") + n + ")";
 }
 
-void finish(Session &s, TefWriter *tef) {
+void finish(Session &s) {
     while (pump(s) > 0) {
     }
     s.model.finish();
     std::string how = ending_text(s.end_sig.load());
-    if (tef) {
-        tef->end(s.model, how.c_str());
+    if (s.tef) {
+        s.tef->end(s.model, how.c_str());
         fclose(s.trace);
     }
     if (s.report) {
@@ -93,8 +94,7 @@ void finish(Session &s, TefWriter *tef) {
 
 void *run(void *) {
     Session &s = *session;
-    TefWriter *tef = s.trace ? new TefWriter(s.trace) : nullptr;
-    if (tef) s.model.listen(tef);
+    if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
     s.model.listen(&s.pages);
     while (!s.quit.load()) {
         wait_for_work(s);
@@ -102,7 +102,7 @@ void *run(void *) {
         }
         if (s.trace) fflush(s.trace);
     }
-    finish(s, tef);
+    finish(s);
     s.done.store(true);
     return nullptr;
 }

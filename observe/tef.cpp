@@ -88,27 +88,37 @@ void TefWriter::meta(int pid, int tid, const char *what, const std::string &name
     write();
 }
 
-int TefWriter::caller(const Model &m) const {
-    return m.running() == TRACE_NOBODY ? SCHEDULER_TID : task_tid(m.running());
+// A task's track is named just before its first event, by when the
+// demonstration has told its role; a role told later names it again.
+int TefWriter::track(const Model &m, uint32_t key) {
+    int tid = task_tid(key);
+    const TaskView *t = m.task(key);
+    if (!t) return tid;
+    std::string name = task_name(*t);
+    auto it = track_names.find(key);
+    if (it != track_names.end() && it->second == name) return tid;
+    if (it == track_names.end()) meta(TASKS_PID, tid, "thread_sort_index", "", key);
+    meta(TASKS_PID, tid, "thread_name", name, -1);
+    track_names[key] = name;
+    return tid;
 }
 
-void TefWriter::task_appeared(const Model &m, const TaskView &t) {
-    task_named(m, t);
-    meta(TASKS_PID, task_tid(t.key), "thread_sort_index", "", t.key);
+int TefWriter::caller(const Model &m) {
+    return m.running() == TRACE_NOBODY ? SCHEDULER_TID : track(m, m.running());
 }
 
-void TefWriter::task_named(const Model &, const TaskView &t) {
-    meta(TASKS_PID, task_tid(t.key), "thread_name", task_name(t), -1);
+void TefWriter::task_named(const Model &m, const TaskView &t) {
+    if (track_names.count(t.key)) track(m, t.key);
 }
 
 void TefWriter::run_began(const Model &m, const TaskView &t) {
-    start("B", TASKS_PID, task_tid(t.key), m.now().ns, "ejecuta");
+    start("B", TASKS_PID, track(m, t.key), m.now().ns, "ejecuta");
     arg("msclock", m.now().ms);
     write();
 }
 
 void TefWriter::run_ended(const Model &m, const TaskView &t, uint8_t why, const Stamp &at) {
-    int tid = task_tid(t.key);
+    int tid = track(m, t.key);
     start("E", TASKS_PID, tid, at.ns, "ejecuta");
     arg("motivo", why_name(why));
     arg("msclock", at.ms);
@@ -129,7 +139,7 @@ void TefWriter::run_ended(const Model &m, const TaskView &t, uint8_t why, const 
 }
 
 void TefWriter::woke(const Model &m, uint32_t waker, uint32_t key, const TaskView *woken) {
-    int tid = waker == TRACE_NOBODY ? SCHEDULER_TID : task_tid(waker);
+    int tid = waker == TRACE_NOBODY ? SCHEDULER_TID : track(m, waker);
     start("i", TASKS_PID, tid, m.now().ns, "despierta");
     arg("clave", int32_t(key));
     arg("en", key_name(m, key));
@@ -140,7 +150,7 @@ void TefWriter::woke(const Model &m, uint32_t waker, uint32_t key, const TaskVie
 
 // Complete events: a halt is known only once it has ended.
 void TefWriter::halted(const Model &m, uint32_t task, bool scheduler, const Stamp &from) {
-    int tid = scheduler || task == TRACE_NOBODY ? SCHEDULER_TID : task_tid(task);
+    int tid = scheduler || task == TRACE_NOBODY ? SCHEDULER_TID : track(m, task);
     start("X", TASKS_PID, tid, from.ns, scheduler ? "sin tarea lista" : "hlt");
     uint64_t dur = m.now().ns - from.ns;
     char buf[48];
@@ -165,36 +175,45 @@ void TefWriter::sem_changed(const Model &m, const SemView &s, uint8_t kind, bool
     write();
 }
 
+namespace {
+const char *mbox_call(uint8_t kind) {
+    switch (kind) {
+    case TR_MBOX_SEND:
+        return "mbox_send(";
+    case TR_MBOX_RECEIVE:
+        return "mbox_receive(";
+    case TR_MBOX_PEEK:
+        return "mbox_peek(";
+    case TR_MBOX_CREATED:
+        return "buzón creado (";
+    case TR_MBOX_DELETED:
+        return "buzón borrado (";
+    default:
+        return nullptr; // a role told: no call
+    }
+}
+} // namespace
+
 void TefWriter::mbox_changed(const Model &m, const MboxView &b, uint8_t kind, bool failed, bool blocked,
                              uint32_t value) {
-    std::string id = std::to_string(int32_t(b.id));
-    const char *call = kind == TR_MBOX_SEND      ? "mbox_send("
-                       : kind == TR_MBOX_RECEIVE ? "mbox_receive("
-                       : kind == TR_MBOX_PEEK    ? "mbox_peek("
-                       : kind == TR_MBOX_CREATED ? "buzón creado ("
-                       : kind == TR_MBOX_DELETED ? "buzón borrado ("
-                                                 : nullptr;
-    if (call) {
-        start("i", TASKS_PID, caller(m), m.now().ns, call + id + ")");
-        if (kind == TR_MBOX_SEND || kind == TR_MBOX_RECEIVE || kind == TR_MBOX_PEEK) {
-            arg("mensajes", b.length);
-            arg("valor", value);
-            arg("err", m.mbox_err());
-        }
+    if (const char *call = mbox_call(kind)) {
+        start("i", TASKS_PID, caller(m), m.now().ns, call + std::to_string(int32_t(b.id)) + ")");
+        if (kind == TR_MBOX_CREATED || kind == TR_MBOX_DELETED) return write();
+        arg("mensajes", b.length);
+        arg("valor", value);
+        arg("err", m.mbox_err());
         if (kind == TR_MBOX_SEND) arg("falló", failed ? "sí" : "no");
         if (kind == TR_MBOX_RECEIVE) arg("bloqueó", blocked ? "sí" : "no");
         write();
     }
-    if (kind == TR_MBOX_CREATED || kind == TR_MBOX_DELETED) return;
     start("C", TASKS_PID, 0, m.now().ns, "buzón " + mbox_name(b));
     arg("mensajes", b.length);
     write();
-    if (m.mbox_err() != err_shown) {
-        err_shown = m.mbox_err();
-        start("C", TASKS_PID, 0, m.now().ns, "err de mboxes");
-        arg("err", err_shown);
-        write();
-    }
+    if (m.mbox_err() == err_shown) return;
+    err_shown = m.mbox_err();
+    start("C", TASKS_PID, 0, m.now().ns, "err de mboxes");
+    arg("err", err_shown);
+    write();
 }
 
 void TefWriter::ring_changed(const Model &m) {

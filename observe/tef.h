@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "observe.h"
@@ -15,7 +16,6 @@ class TefWriter : public Listener {
     // Closes what is still open at the model's now, then the array.
     void end(const Model &m, const char *how);
 
-    void task_appeared(const Model &, const TaskView &) override;
     void task_named(const Model &, const TaskView &) override;
     void run_began(const Model &, const TaskView &) override;
     void run_ended(const Model &, const TaskView &, uint8_t why, const Stamp &at) override;
@@ -38,7 +38,8 @@ class TefWriter : public Listener {
     void write();
     void meta(int pid, int tid, const char *what, const std::string &name, long long sort);
     void phil_track(int i);
-    int caller(const Model &m) const;
+    int track(const Model &m, uint32_t key);
+    int caller(const Model &m);
 
     FILE *out;
     bool first = true;
@@ -46,4 +47,5 @@ class TefWriter : public Listener {
     bool phil_open[PHILS] = {};
     int16_t phil_shown[PHILS] = {};
     int16_t err_shown = 0;
+    std::map<uint32_t, std::string> track_names;
 };
