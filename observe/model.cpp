@@ -152,7 +152,7 @@ void Model::resync(uint16_t key) {
     if (run != TRACE_NOBODY) {
         TaskView &was = task_at(run);
         was.state = TaskState::READY;
-        TELL(run_ended(*this, was, 0, stamp));
+        TELL(run_ended(*this, was, WHY_LOST, stamp));
     }
     TaskView &t = task_at(key);
     t.state = TaskState::RUNNING;
@@ -340,7 +340,9 @@ void Model::on_role(const TraceRecord &r) {
     int16_t phil = int16_t(int32_t(r.c));
     if (phil >= PHILS) phil = -1;
     if (r.flags == TRACE_OBJ_TASK) {
-        TaskView &t = task_at(uint32_t(r.a));
+        // A role for a task never made (its creation failed) names nothing.
+        if (!task_map.count(uint32_t(r.a))) return;
+        TaskView &t = task_map[uint32_t(r.a)];
         if (r.b == TRACE_ROLE_PHILOSOPHER && phil >= 0) {
             t.phil = phil;
             phils[phil].task = t.key;
@@ -369,7 +371,7 @@ void Model::finish() {
     end_halt();
     if (run != TRACE_NOBODY) {
         TaskView &t = task_at(run);
-        TELL(run_ended(*this, t, 0, stamp));
+        TELL(run_ended(*this, t, WHY_END, stamp));
     }
     for (PhilView &p : phils) p.ms_in[p.state] += stamp.ms - p.since.ms;
     TELL(finished(*this));

@@ -63,6 +63,8 @@ const char *why_name(uint8_t why) {
         return "termina";
     case TRACE_VOLUNTARY:
         return "cede";
+    case WHY_LOST:
+        return "registros perdidos";
     default:
         return "fin del registro";
     }

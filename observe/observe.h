@@ -34,6 +34,9 @@ struct Stamp {
 
 // ---- What the records describe.
 enum class TaskState : uint8_t { READY, RUNNING, SLEEPING, BLOCKED, DEAD };
+// Why a run ended, besides the kernel's TraceWhy: the record ended, or the
+// switch was among the records lost.
+constexpr uint8_t WHY_END = 0, WHY_LOST = 0xFF;
 enum : int16_t { PHIL_THINKING = 0, PHIL_HUNGRY = 1, PHIL_EATING = 2 };
 constexpr int PHILS = 5;
 
