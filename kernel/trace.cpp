@@ -21,7 +21,8 @@ uint8_t leaving_why = TRACE_SLICE;
 uint64_t leaving_arg = 0;
 
 // Asked once: a machine without the port answers FFh, as for any port.
-bool recording() {
+// Inline even into the cold callers, which are optimised for size.
+inline __attribute__((always_inline)) bool recording() {
     if (trace_state < 0) {
         trace_state = port_in(TRACE_PORT) == TRACE_PRESENT ? 1 : 0;
         if (trace_state) area = mk_fp(TRACE_SEG, 0);
@@ -31,9 +32,18 @@ bool recording() {
 
 } // namespace
 
+namespace {
+// The first record asks for the port, apart from the usual path, which so
+// keeps nothing across a call.
+__attribute__((noinline)) void put_first(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c,
+                                         uint32_t d) {
+    if (recording()) trace_put(kind, flags, a, b, c, d);
+}
+} // namespace
+
 void trace_put(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c, uint32_t d) {
     KASSERT(!cpu_if());
-    if (!recording()) return;
+    if (trace_state != 1) return put_first(kind, flags, a, b, c, d);
     TraceRecord r{kind, flags, running, msclock, a, b, c, d, 0};
     memcpy(area, &r, sizeof r);
     port_out(TRACE_PORT, sizeof r);

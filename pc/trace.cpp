@@ -19,7 +19,7 @@ struct alignas(64) Slot {
     uint64_t stamp;
     uint32_t dropped;
     uint8_t len;
-    uint8_t bytes[TRACE_MAX];
+    alignas(16) uint8_t bytes[TRACE_MAX];
 };
 
 // One producer, the CPU thread with interrupts disabled; one consumer.
@@ -153,7 +153,7 @@ void trace_out(uint8_t len) {
     s.dropped = drops_pending;
     drops_pending = 0;
     s.len = len < TRACE_MAX ? len : TRACE_MAX;
-    memcpy(s.bytes, area, s.len);
+    memcpy(s.bytes, area, TRACE_MAX); // all of it, in two moves; len tells what is the record
     head.store(h + 1, std::memory_order_release);
 }
 
