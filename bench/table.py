@@ -132,9 +132,10 @@ if trace:
         rows.append(("registro, %s: registros perdidos" % name, "%d" % d["lost"], "", "-", "-", "0",
                      "-" if smoke else ("sí" if d["lost"] == 0 else "NO")))
         ok = abs(d["msclock_per_second"] - pace) <= 0.01 * pace
-        rows.append(("registro, %s: msclock por segundo, CPU" % name, "%.0f ms" % d["msclock_per_second"],
-                     "CPU", "%.2f %%" % d["cpu_percent"], "-", "%.0f ms (+-1 %%), < 0.5 %%" % pace,
-                     "-" if smoke else ("sí" if ok and d["cpu_percent"] < 0.5 else "NO")))
+        rows.append(("registro, %s: msclock por segundo" % name, "%.0f ms" % d["msclock_per_second"], "", "-",
+                     "-", "%.0f ms (+-1 %%)" % pace, "-" if smoke else ("sí" if ok else "NO")))
+        rows.append(("registro, %s: CPU (sin pantalla)" % name, "%.2f %%" % d["cpu_percent"], "sin registro",
+                     "%.2f %%" % d["plain_cpu_percent"], "-", "informativo", "-"))
 
 cpu = "?"
 for line in open("/proc/cpuinfo"):

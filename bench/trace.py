@@ -3,7 +3,8 @@ that alternate so that a busy host weighs on each alike: today's kernel (its
 trace hooks compiled away), the hooks with no trace port (off), and with the
 port recording (on, a thread on another core draining it). Then both programs
 at the default speed with TOVRA_TRACE and TOVRA_REPORT: records a second,
-bytes of trace an hour, records lost, CPU, and the kernel's pace.
+bytes of trace an hour, records lost, the kernel's pace, and CPU beside the
+same program running at the same time unrecorded.
 
 usage: trace.py BUILD ROUNDS SECONDS   (prints JSON)"""
 import json
@@ -61,21 +62,35 @@ def closing_event(trace):
     return json.loads(lines[-2])  # the line before the closing bracket
 
 
+def start(prog, env):
+    return subprocess.Popen([os.path.join(build, "app", prog), "-t"], stdin=subprocess.PIPE,
+                            stdout=subprocess.DEVNULL, env=env)
+
+
+def plain_env():
+    env = dict(os.environ, TOVRA_SCREEN="headless")
+    for key in ("TOVRA_SPEED", "TOVRA_TRACE", "TOVRA_REPORT"):
+        env.pop(key, None)
+    return env
+
+
 def recorded_run(prog, tmp):
     trace, report = os.path.join(tmp, prog + ".json"), os.path.join(tmp, prog + ".html")
-    env = dict(os.environ, TOVRA_SCREEN="headless", TOVRA_TRACE=trace, TOVRA_REPORT=report)
-    env.pop("TOVRA_SPEED", None)
-    p = subprocess.Popen([os.path.join(build, "app", prog), "-t"], stdin=subprocess.PIPE,
-                         stdout=subprocess.DEVNULL, env=env)
-    return p, trace, report, time.monotonic()
+    env = dict(plain_env(), TOVRA_TRACE=trace, TOVRA_REPORT=report)
+    return start(prog, env), trace, report, start(prog, plain_env()), time.monotonic()
 
 
-def finish_run(p, trace, report, started):
+def stop(p):
     ticks = cpu_ticks(p.pid)
-    host = time.monotonic() - started
     p.stdin.write(b"\033")
     p.stdin.close()
     p.wait(timeout=60)
+    return ticks
+
+
+def finish_run(p, trace, report, plain, started):
+    host = time.monotonic() - started
+    ticks, plain_ticks = stop(p), stop(plain)
     fin = closing_event(trace)
     args = fin["args"]
     span = float(fin["ts"]) / 1e6  # seconds of records
@@ -83,6 +98,7 @@ def finish_run(p, trace, report, started):
             "bytes_per_hour": os.path.getsize(trace) / span * 3600 if span else 0,
             "report_bytes": os.path.getsize(report), "lost": args["perdidos"],
             "cpu_percent": 100.0 * ticks / os.sysconf("SC_CLK_TCK") / host,
+            "plain_cpu_percent": 100.0 * plain_ticks / os.sysconf("SC_CLK_TCK") / host,
             "msclock_per_second": args["msclock"] / span if span else 0, "seconds": span}
 
 

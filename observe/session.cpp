@@ -23,7 +23,10 @@ namespace {
 
 constexpr uint32_t QUEUE = 1u << 16;  // records the port holds between drains
 constexpr size_t BATCH = 4096;
-constexpr int DRAIN_MS = 20;
+// A drain ten times a second holds the program's pace at any speed a person
+// watches; a busy queue (a fast virtual clock) is drained far more often.
+constexpr int DRAIN_MS = 100, BUSY_DRAIN_MS = 5;
+constexpr size_t BUSY = QUEUE / 8;
 constexpr int END_WAIT_MS = 10000;
 
 struct Session {
@@ -57,11 +60,11 @@ void sleep_ms(int ms) {
     nanosleep(&t, nullptr);
 }
 
-void wait_for_work(Session &s) {
+void wait_for_work(Session &s, int ms) {
     fd_set fds;
     FD_ZERO(&fds);
     FD_SET(s.wake[0], &fds);
-    timeval t = {0, DRAIN_MS * 1000};
+    timeval t = {0, ms * 1000};
     if (select(s.wake[0] + 1, &fds, nullptr, nullptr, &t) > 0) {
         char drain[64];
         while (read(s.wake[0], drain, sizeof drain) > 0) {
@@ -96,10 +99,11 @@ void *run(void *) {
     Session &s = *session;
     if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
     s.model.listen(&s.pages);
+    size_t drained = 0;
     while (!s.quit.load()) {
-        wait_for_work(s);
-        while (pump(s) == BATCH) {
-        }
+        wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
+        drained = 0;
+        for (size_t n = BATCH; n == BATCH;) drained += n = pump(s);
         if (s.trace) fflush(s.trace);
     }
     finish(s);
