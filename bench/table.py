@@ -121,8 +121,10 @@ if trace:
             off <= 1.02 * today)
         row("%s, ida y vuelta, registro encendido" % label, on, "núcleo sin ganchos", today, "<= 1.10x",
             on <= 1.10 * today)
-        rows.append(("%s: registros por ida y vuelta, perdidos" % label, "%.0f" % rt["encendido"][kind + "_records"],
-                     "", "%d" % rt["encendido"][kind + "_dropped"], "-", "informativo", "-"))
+        on_ = rt["encendido"]
+        lost = on_[kind + "_dropped"] / max(on_[kind + "_dropped"] + on_[kind + "_written"], 1)
+        rows.append(("%s: registros por ida y vuelta, perdidos" % label, "%.1f" % on_[kind + "_records"],
+                     "perdidos", "%.0f %%" % (100 * lost), "-", "informativo", "-"))
     pace = 1193180.0 / 65535 * 55  # msclock a second at the PC's rate
     for name, d in sorted(trace["demos"].items()):
         rows.append(("registro %d s, %s: registros por segundo" % (trace["seconds"], name),

@@ -37,6 +37,7 @@ def round_trips(binary, trace):
         if "records_per_iteration" in b:
             got.setdefault(name + "_records", []).append(b["records_per_iteration"])
             got.setdefault(name + "_dropped", []).append(b["dropped"])
+            got.setdefault(name + "_written", []).append(b["records_per_iteration"] * b["iterations"])
     return got
 
 
@@ -46,7 +47,8 @@ def costs():
         for mode, binary, trace in MODES:
             for k, v in round_trips(binary, trace).items():
                 samples[mode].setdefault(k, []).extend(v)
-    return {m: {k: (statistics.median(v) if not k.endswith("dropped") else sum(v)) for k, v in s.items()}
+    summed = ("_dropped", "_written")
+    return {m: {k: (sum(v) if k.endswith(summed) else statistics.median(v)) for k, v in s.items()}
             for m, s in samples.items()}
 
 
