@@ -1,8 +1,7 @@
 // A port entry back into a record, and a record into one line of text.
 #include "observe.h"
+#include "text.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 bool decode(const PcTraceEntry &entry, Event *out) {
@@ -14,16 +13,6 @@ bool decode(const PcTraceEntry &entry, Event *out) {
 }
 
 namespace {
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    char buf[160];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 const char *const KINDS[] = {"?",          "tick",         "switch",       "wake",
                              "sem_block",  "sem_wait",     "sem_signal",   "mbox_send",
@@ -42,7 +31,7 @@ unsigned short_addr(uint64_t a) {
 std::string key_text(uint64_t k) {
     int32_t v = int32_t(uint32_t(k));
     if (v > -65536 && v < 65536) return std::to_string(v);
-    return format("0x%08x", unsigned(k));
+    return printed("0x%08x", unsigned(k));
 }
 
 } // namespace
@@ -52,39 +41,39 @@ std::string describe(const Event &e) {
     const char *kind = r.kind <= TR_MARK ? KINDS[r.kind] : "?";
     switch (r.kind) {
     case TR_TICK:
-        return format("tick %u", r.msclock);
+        return printed("tick %u", r.msclock);
     case TR_SWITCH: {
-        std::string s = format("switch %u->%u %s", r.b, r.c, r.flags <= TRACE_VOLUNTARY ? WHYS[r.flags] : "?");
-        if (r.flags == TRACE_SLEEP) s += format(" %llu", (unsigned long long)r.a);
+        std::string s = printed("switch %u->%u %s", r.b, r.c, r.flags <= TRACE_VOLUNTARY ? WHYS[r.flags] : "?");
+        if (r.flags == TRACE_SLEEP) s += printed(" %llu", (unsigned long long)r.a);
         if (r.flags == TRACE_BLOCK) s += " " + key_text(r.a);
         return s;
     }
     case TR_WAKE:
-        return "wake " + key_text(r.a) + (r.b == TRACE_NOBODY ? std::string(" nadie") : format(" %u", r.b));
+        return "wake " + key_text(r.a) + (r.b == TRACE_NOBODY ? std::string(" nadie") : printed(" %u", r.b));
     case TR_SEM_BLOCK:
-        return format("sem_block %04x", short_addr(r.a));
+        return printed("sem_block %04x", short_addr(r.a));
     case TR_SEM_WAIT:
     case TR_SEM_SIGNAL:
-        return format("%s %04x %u", kind, short_addr(r.a), r.b);
+        return printed("%s %04x %u", kind, short_addr(r.a), r.b);
     case TR_MBOX_SEND:
     case TR_MBOX_RECEIVE:
     case TR_MBOX_PEEK:
-        return format("%s %d n=%u v=%u err=%d", kind, int32_t(r.a), r.b, r.c, int(int8_t(r.flags)));
+        return printed("%s %d n=%u v=%u err=%d", kind, int32_t(r.a), r.b, r.c, int(int8_t(r.flags)));
     case TR_MBOX_CREATED:
     case TR_MBOX_DELETED:
-        return format("%s %d", kind, int32_t(r.a));
+        return printed("%s %d", kind, int32_t(r.a));
     case TR_TASK_CREATED:
-        return format("task_created %llu%s", (unsigned long long)r.a, r.flags & TRACE_ADOPTED ? " adoptada" : "");
+        return printed("task_created %llu%s", (unsigned long long)r.a, r.flags & TRACE_ADOPTED ? " adoptada" : "");
     case TR_IDLE:
-        return format("%s %s", r.flags & TRACE_HALT ? "halt" : "idle", r.flags & TRACE_ENTER ? "entra" : "sale");
+        return printed("%s %s", r.flags & TRACE_HALT ? "halt" : "idle", r.flags & TRACE_ENTER ? "entra" : "sale");
     case TR_PHIL:
-        return format("phil %llu %u", (unsigned long long)r.a, r.b);
+        return printed("phil %llu %u", (unsigned long long)r.a, r.b);
     case TR_ROLE:
-        return format("role %s %llx %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
+        return printed("role %s %llx %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
                       (unsigned long long)(r.flags == TRACE_OBJ_SEM ? short_addr(r.a) : r.a), r.b, int32_t(r.c), r.d);
     case TR_MARK:
-        return format("mark %llu", (unsigned long long)r.a);
+        return printed("mark %llu", (unsigned long long)r.a);
     default:
-        return format("? %u", r.kind);
+        return printed("? %u", r.kind);
     }
 }

@@ -1,14 +1,13 @@
 // Names in Spanish, as the program writes its own: "principal", "filosofo 3".
 #include "observe.h"
+#include "text.h"
 
 #include <cstdio>
 
 namespace {
 
 std::string numbered(const char *what, int n) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "%s %d", what, n);
-    return buf;
+    return printed("%s %d", what, n);
 }
 
 std::string role_name(uint8_t role, int16_t phil) {
@@ -28,9 +27,7 @@ std::string task_name(const TaskView &t) {
 std::string sem_name(const SemView &s) {
     std::string role = role_name(s.role, s.phil);
     if (!role.empty()) return role;
-    char buf[32];
-    snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)s.addr);
-    return buf;
+    return printed("0x%llx", (unsigned long long)s.addr);
 }
 
 std::string mbox_name(const MboxView &m) {

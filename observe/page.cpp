@@ -1,10 +1,11 @@
 // The report's page: one file, inline CSS and SVG, no script. Every figure's
 // cell carries its exact value in data-valor, the shown text being rounded.
 #include "report.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstdarg>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,16 +30,6 @@ svg text{font-size:11px;font-family:sans-serif}
 .marca{stroke:#000;stroke-width:1}.eje{stroke:#888;stroke-width:1}.fondo{fill:#f4f4f4}
 .leyenda span{display:inline-block;width:12px;height:12px;margin:0 4px 0 14px;vertical-align:middle}
 )";
-
-std::string printed(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char *fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
 
 // Spanish writes a decimal comma.
 std::string decimal(double v, int places) {
@@ -106,6 +97,8 @@ class Page {
     std::vector<Row> rows() const;
     void legend();
     void detail();
+    void svg(const char *id, const std::vector<Row> &v, uint32_t from, uint32_t to,
+             const std::function<void(const Row &, int)> &draw);
     void heading(const Row &row, int y);
     void detail_row(const Row &row, int y, uint32_t from, uint32_t to);
     void whole();
@@ -242,22 +235,28 @@ void Page::detail_row(const Row &row, int y, uint32_t from, uint32_t to) {
     put("</g>\n");
 }
 
+// Rows one under the other and the time axis under them.
+void Page::svg(const char *id, const std::vector<Row> &v, uint32_t from, uint32_t to,
+               const std::function<void(const Row &, int)> &draw) {
+    int h = int(v.size()) * (ROW_H + ROW_GAP) + AXIS_H;
+    put(printed("<svg id=\"%s\" xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" "
+                "width=\"%d\" height=\"%d\">\n",
+                id, SVG_W, h));
+    int y = 0;
+    for (const Row &row : v) {
+        draw(row, y);
+        y += ROW_H + ROW_GAP;
+    }
+    axis(y, from, to);
+    put("</svg>\n");
+}
+
 void Page::detail() {
     uint32_t to = m.now().ms, from = to > LANE_WINDOW_MS ? to - LANE_WINDOW_MS : 0;
     put(from == 0 ? "<h2>Línea de tiempo de toda la ejecución</h2>\n"
                   : "<h2>Línea de tiempo: los últimos " + duration(to - from) + "</h2>\n");
     legend();
-    std::vector<Row> v = rows();
-    int h = int(v.size()) * (ROW_H + ROW_GAP) + AXIS_H;
-    put(printed("<svg id=\"linea-detalle\" xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" width=\"%d\" height=\"%d\">\n",
-                SVG_W, h));
-    int y = 0;
-    for (const Row &row : v) {
-        detail_row(row, y, from, to);
-        y += ROW_H + ROW_GAP;
-    }
-    axis(y, from, to);
-    put("</svg>\n");
+    svg("linea-detalle", rows(), from, to, [&](const Row &row, int y) { detail_row(row, y, from, to); });
 }
 
 // A column: its time split into the states' shares, from the top down.
@@ -291,16 +290,8 @@ void Page::whole() {
     int columns = std::clamp(int((uint64_t(m.now().ms) + width - 1) / width), 1, Summary::BUCKETS);
     put("<h2>La ejecución entera, en resumen</h2>\n<p class=\"sub\">Cada columna es " + duration(width) +
         ": la parte de ese tiempo que cada uno pasó en cada estado.</p>\n");
-    int h = int(v.size()) * (ROW_H + ROW_GAP) + AXIS_H;
-    put(printed("<svg id=\"linea-resumen\" xmlns=\"http://www.w3.org/2000/svg\" shape-rendering=\"crispEdges\" width=\"%d\" height=\"%d\">\n",
-                SVG_W, h));
-    int y = 0;
-    for (const Row &row : v) {
-        whole_row(row, y, columns, width);
-        y += ROW_H + ROW_GAP;
-    }
-    axis(y, 0, uint32_t(std::min<uint64_t>(uint64_t(columns) * width, UINT32_MAX)));
-    put("</svg>\n");
+    uint32_t to = uint32_t(std::min<uint64_t>(uint64_t(columns) * width, UINT32_MAX));
+    svg("linea-resumen", v, 0, to, [&](const Row &row, int y) { whole_row(row, y, columns, width); });
 }
 
 // A row of a two-column table: closes the row before it.
