@@ -24,10 +24,12 @@ if [ "$SMOKE" = 0 ]; then
   GB=(--benchmark_repetitions=7 --benchmark_report_aggregates_only=true)
   PILLOW=(7 20)
   DEMO_SECONDS=60
+  TRACE_ROUNDS=9
 else
   GB=(--benchmark_min_time=0.001)
   PILLOW=(1 1)
   DEMO_SECONDS=0
+  TRACE_ROUNDS=1
 fi
 
 OUT="$(mktemp -d)"
@@ -43,4 +45,6 @@ $PY "$ROOT/bench/peers/pillow_decode.py" "${PILLOW[@]}" "${pictures[@]}" "$TOVRA
 if [ "$DEMO_SECONDS" != 0 ]; then
   $PY "$ROOT/bench/demo.py" "$BUILD" "$DEMO_SECONDS" >"$OUT/demo.json"
 fi
+$PY "$ROOT/bench/trace.py" "$BUILD" "$TRACE_ROUNDS" "$([ "$DEMO_SECONDS" = 0 ] && echo 1 || echo "$DEMO_SECONDS")" \
+  >"$OUT/trace_cost.json"
 $PY "$ROOT/bench/table.py" "$OUT" $([ "$SMOKE" = 1 ] && echo --smoke)

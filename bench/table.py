@@ -117,6 +117,33 @@ if demo:
             rows.append(("%s, %s" % (label, name), "%.1f ms" % v if v is not None else "-", "", "-",
                          "-", "< 50 ms", "sí" if v is not None and v < 50 else "NO"))
 
+trace = load("trace_cost")
+if trace:
+    rt = trace["round_trips"]
+    for kind, label in (("sem", "semáforo"), ("mbox", "buzón")):
+        today, off, on = rt["hoy"][kind], rt["apagado"][kind], rt["encendido"][kind]
+        row("%s, ida y vuelta, registro apagado" % label, off, "núcleo sin ganchos", today, "<= 1.02x",
+            off <= 1.02 * today)
+        row("%s, ida y vuelta, registro encendido" % label, on, "núcleo sin ganchos", today, "<= 1.10x",
+            on <= 1.10 * today)
+        on_ = rt["encendido"]
+        lost = on_[kind + "_dropped"] / max(on_[kind + "_dropped"] + on_[kind + "_written"], 1)
+        rows.append(("%s: registros por ida y vuelta, perdidos" % label, "%.1f" % on_[kind + "_records"],
+                     "perdidos", "%.0f %%" % (100 * lost), "-", "informativo", "-"))
+    pace = 1193180.0 / 65535 * 55  # msclock a second at the PC's rate
+    for name, d in sorted(trace["demos"].items()):
+        rows.append(("registro %d s, %s: registros por segundo" % (trace["seconds"], name),
+                     "%.1f" % d["records_per_second"], "", "-", "-", "informativo", "-"))
+        rows.append(("registro, %s: bytes por hora" % name, "%.1f MB" % (d["bytes_per_hour"] / 1e6), "informe",
+                     "%.0f kB" % (d["report_bytes"] / 1e3), "-", "informativo", "-"))
+        rows.append(("registro, %s: registros perdidos" % name, "%d" % d["lost"], "", "-", "-", "0",
+                     "-" if smoke else ("sí" if d["lost"] == 0 else "NO")))
+        ok = abs(d["msclock_per_second"] - pace) <= 0.01 * pace
+        rows.append(("registro, %s: msclock por segundo" % name, "%.0f ms" % d["msclock_per_second"], "", "-",
+                     "-", "%.0f ms (+-1 %%)" % pace, "-" if smoke else ("sí" if ok else "NO")))
+        rows.append(("registro, %s: CPU (sin pantalla)" % name, "%.2f %%" % d["cpu_percent"], "sin registro",
+                     "%.2f %%" % d["plain_cpu_percent"], "-", "informativo", "-"))
+
 cpu = "?"
 for line in open("/proc/cpuinfo"):
     if line.startswith("model name"):

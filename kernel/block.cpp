@@ -1,5 +1,6 @@
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 // The move into blockedq happens at the switch (schedule), so no wake can
 // come between the caller's test of its condition and the block.
@@ -12,6 +13,7 @@ void task_block(uint32_t key) {
 void task_wake(uint32_t key) {
     KASSERT(!cpu_if());
     Task *t = blockedq.find(key);
+    trace_wake(key, t);
     if (!t) return;
     blockedq.remove(t);
     t->setnext(readyq.first()); // into the ring just before its head

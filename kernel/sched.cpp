@@ -1,5 +1,6 @@
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 TCB *curtask = nullptr;
 bool sched_idling = false;
@@ -55,9 +56,11 @@ bool choose(TCB &t) {
 // (sched_idling), so the walk resumes on an unchanged ring.
 void idle() {
     sched_idling = true;
+    trace_idle(true);
     cpu_sti();
     cpu_idle();
     cpu_cli();
+    trace_idle(false);
     sched_idling = false;
 }
 
@@ -73,6 +76,7 @@ int32_t TaskList::adopt() {
     }
     t->setnext(t);
     append_ready(t);
+    trace_created(t, true);
     curtask = &current()->tcb();
     return 0;
 }
@@ -82,6 +86,7 @@ void schedule() {
     reap();
     Task *cur = readyq.current();
     Task *first = cur->getnext(); // read before anything is unlinked
+    trace_leave(cur);
     retire(cur);
     if (!readyq.first())
         kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
@@ -92,6 +97,7 @@ void schedule() {
             if (choose(*curtask)) {
                 readyq.setcurrent(t);
                 curtask->tstate = T_RUNNING;
+                trace_switch(t);
                 return;
             }
             t = t->getnext();

@@ -1,5 +1,6 @@
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 // A counter's wait key. Addresses have 64 bits and keys 32, so no function of
 // the address alone keeps every two counters apart. Only a counter that has
@@ -43,16 +44,19 @@ void sem_wait(uint16_t *counter) {
     cpu_cli();
     while (*counter == 0) {
         int s = slot_hold(counter);
+        trace_sem_block(counter, SEM_KEYS + s);
         task_block(SEM_KEYS + s);
         --slots[s].waiters;
     }
     --*counter;
+    trace_sem(TR_SEM_WAIT, counter);
     cpu_sti();
 }
 
 void sem_signal(uint16_t *counter) {
     cpu_cli();
     ++*counter;
+    trace_sem(TR_SEM_SIGNAL, counter);
     int s = slot_of(counter);
     if (s >= 0) task_wake(SEM_KEYS + s);
     cpu_sti();

@@ -1,5 +1,6 @@
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 #include <cmath>
 
@@ -29,11 +30,13 @@ void timer_isr() {
     if (yieldreq == 1) {
         yieldreq = 0;
         slicecnt = 1;
+        trace_voluntary();
     } else {
         // The previous handler first: it acknowledges IRQ 0.
         if (chaincnt++ == 0) cpu_int(oldtimer);
         if (chaincnt == 1) chaincnt = 0;
         msclock += 55;
+        trace_tick();
         if (sched_idling) return;
     }
     if (++slicecnt >= 1) {

@@ -3,6 +3,7 @@
 // the program may be started from anywhere, so at power-on the machine moves
 // to the pictures' folder when the one it was started in has none.
 #include "internal.h"
+#include "machine.h"
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 namespace {
 
 const char PROBE[] = "mesa.pcx";
+char start_dir[4096] = ".";
 
 bool has_pictures(const std::string &dir) { return access((dir + "/" + PROBE).c_str(), R_OK) == 0; }
 
@@ -35,9 +37,8 @@ std::string picture_dir() {
 void move_to(const char *dir) { [[maybe_unused]] int rc = chdir(dir); }
 
 void choose_disk() {
-    char cwd[4096];
     // Captures belong where the user started the program, not in the pictures' folder.
-    if (getcwd(cwd, sizeof cwd)) setenv("TOVRA_CAPTURE_DIR", cwd, 0);
+    if (getcwd(start_dir, sizeof start_dir)) setenv("TOVRA_CAPTURE_DIR", start_dir, 0);
     const char *disk = getenv("TOVRA_DISK");
     if (disk && *disk) return move_to(disk);
     if (has_pictures(".")) return;
@@ -48,3 +49,5 @@ void choose_disk() {
 } // namespace
 
 void disk_power_on() { choose_disk(); }
+
+const char *pc_start_dir() { return start_dir; }

@@ -27,6 +27,10 @@ struct KeyEvent {
 uint8_t kbc_data();
 bool kbc_take(KeyEvent *ev);
 
+// Trace port: present or not, and a record's length written.
+uint8_t trace_in();
+void trace_out(uint8_t len);
+
 // VGA DAC.
 void dac_out(uint16_t port, uint8_t value);
 

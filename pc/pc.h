@@ -90,6 +90,17 @@ void cpu_stack_free(void *base, uint32_t size);
 // flag set.
 void cpu_idle();
 
+// ---- Trace port, as PC emulators offer a debug port. While the machine
+// records, port_in(TRACE_PORT) reads TRACE_PRESENT, and FFh otherwise, as a
+// port without a device. A program reports by writing a record of at most
+// TRACE_MAX bytes at TRACE_SEG:0000h and then its length to TRACE_PORT, both
+// with interrupts disabled. The device stamps the record with the host's time
+// and queues it; a full queue drops the record and counts it, and never waits.
+constexpr uint16_t TRACE_PORT = 0xE9;
+constexpr uint8_t TRACE_PRESENT = 0xE9;
+constexpr uint16_t TRACE_SEG = 0x9F00;
+constexpr uint8_t TRACE_MAX = 32;
+
 // ---- Video BIOS (INT 10h AH=00h): mode 3 blanks the text page to 32/07h,
 // mode 13h clears the frame to 0; front ends show the current mode.
 void bios_setmode(uint8_t mode);
