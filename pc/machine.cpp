@@ -114,6 +114,7 @@ __attribute__((constructor(101))) void power_on() {
     irq_install_host();
     bios_power_on();
     pit_power_on();
+    clock_power_on();
     install_end_handlers();
     powered = true;
     const PcFrontend *fe = frontend.load();

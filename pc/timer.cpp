@@ -24,6 +24,7 @@ struct Channel {
 Channel ch0;
 double speed = 1.0;
 bool manual = false;
+std::atomic<bool> held{false}; // the clock paused
 timer_t host_timer;
 std::atomic<bool> have_timer{false};
 
@@ -35,9 +36,10 @@ void set_host(long long ns) {
     timer_settime(host_timer, 0, &its, nullptr);
 }
 
-// The chip counts whether or not anyone listens; only manual mode silences it.
+// The chip counts whether or not anyone listens; only manual mode and a
+// paused clock silence it.
 void rearm() {
-    if (manual || !ch0.armed) {
+    if (manual || held || !ch0.armed) {
         set_host(0);
         return;
     }
@@ -102,6 +104,11 @@ void pit_power_on() {
 }
 
 void pit_stop_host() { set_host(0); }
+
+void pit_hold(bool hold) {
+    held = hold;
+    rearm();
+}
 
 void pc_set_speed(double s) {
     if (!(s > 0)) return;
