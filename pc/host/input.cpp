@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "capture.h"
+#include "hostact.h"
 #include "machine.h"
 #include "state.h"
 
@@ -17,8 +17,8 @@ int64_t host_now_ms() {
 
 void input_deliver(const std::vector<HostKey> &keys, const VideoSnapshot &video) {
     for (const HostKey &k : keys) {
-        if (k.capture) {
-            capture_save(video);
+        if (k.action != HostAction::NONE) {
+            host_act(k.action, video);
             continue;
         }
         pc_key_event(k.ch, k.scan, true);

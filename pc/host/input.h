@@ -1,5 +1,6 @@
 // Key input of a screen: bytes from a file descriptor, through the parser, to
-// the virtual keyboard (F12 to a capture of the look's snapshot instead).
+// the virtual keyboard, or to the virtual PC itself for its own keys (F12 to
+// a capture of the look's snapshot, F5 to pause the clock...).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 #include "keys.h"
 #include "snapshot.h"
 
-// Each key as the keyboard sends it: a press, then its release.
+// Each key as the keyboard sends it: a press, then its release; the host's
+// keys are done instead.
 void input_deliver(const std::vector<HostKey> &keys, const VideoSnapshot &video);
 
 class KeyInput {

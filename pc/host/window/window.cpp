@@ -1,8 +1,10 @@
 // Mode 13h in an SDL2 window: the frame scaled to 4:3, the DAC's colours,
 // drawn again only where the snapshot shows a change; keys through the key
-// table, F12 to a capture, closing the window as ESC.
+// table, the host's keys (F12 a capture, F5 a pause...) to the virtual PC,
+// closing the window as ESC.
 #include "window.h"
 
+#include "../hostact.h"
 #include "../screen.h"
 #include "capture.h"
 #include "keymap.h"
@@ -136,14 +138,16 @@ void Window::flush_pending() {
     pending = SDL_SCANCODE_UNKNOWN;
 }
 
+// A held host key does its work once, but for a step, which repeats like a
+// key of the PC.
 void Window::key_down(const SDL_KeyboardEvent &k, const VideoSnapshot &video) {
     flush_pending();
     SDL_Scancode sc = k.keysym.scancode;
-    if (sc == SDL_SCANCODE_F12) {
-        if (!k.repeat) {
-            std::string path = capture_save(video);
-            if (!path.empty()) fprintf(stderr, "Captura guardada en %s\n", path.c_str());
-        }
+    HostAction action = host_action_of(sc);
+    if (action != HostAction::NONE) {
+        if (k.repeat && action != HostAction::STEP) return;
+        std::string path = host_act(action, video);
+        if (!path.empty()) fprintf(stderr, "Captura guardada en %s\n", path.c_str());
         return;
     }
     BiosKey key;
@@ -158,7 +162,7 @@ void Window::key_up(const SDL_KeyboardEvent &k) {
     flush_pending();
     SDL_Scancode sc = k.keysym.scancode;
     BiosKey key;
-    if (sc == SDL_SCANCODE_F12 || !key_translate(sc, k.keysym.mod, key)) return;
+    if (host_action_of(sc) != HostAction::NONE || !key_translate(sc, k.keysym.mod, key)) return;
     pc_key_event(pressed[sc], key.scan, false);
 }
 
