@@ -29,3 +29,10 @@ std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const H
     v.push_back(ScreenKind::HEADLESS);
     return v;
 }
+
+bool screen_may_show(ScreenSetting s, const HostFacts &f) {
+    for (uint8_t mode : {MODE_TEXT, MODE_GRAPHIC})
+        for (ScreenKind k : screen_candidates(s, mode, f))
+            if (k != ScreenKind::HEADLESS) return true;
+    return false;
+}

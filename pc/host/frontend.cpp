@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "machine.h"
+#include "panel.h"
 #include "state.h"
 #include "tty.h"
 
@@ -21,6 +22,17 @@ FrontState front;
 namespace {
 
 constexpr int STOP_WAIT_MS = 1000;
+
+// TOVRA_PANEL=0 starts with the panel hidden; it is recorded for all the
+// same wherever a screen may show it, so that F9 shows the whole run.
+void read_panel_setting() {
+    const char *v = getenv("TOVRA_PANEL");
+    bool shown = !v || !*v || strcmp(v, "1") == 0;
+    if (v && *v && strcmp(v, "0") != 0 && strcmp(v, "1") != 0)
+        fprintf(stderr, "TOVRA_PANEL=%s no es valido (0 o 1): se usa 1.\n", v);
+    panel_show(shown);
+    panel_set_possible(screen_may_show(front.settings.screen, front.settings.facts));
+}
 
 void read_setting() {
     FrontSettings &set = front.settings;
@@ -35,6 +47,7 @@ void read_setting() {
     set.facts.stdout_tty = isatty(1);
     set.facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
                         (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
+    read_panel_setting();
 }
 
 // Every setting is written before the thread exists, which makes them its
