@@ -7,8 +7,12 @@
 
 // ---- Settings of the virtual PC (never of the system).
 // Speed of the virtual clock: the timer chip's period is divided by it.
-// Default 1; the environment variable TOVRA_SPEED sets it at power-on.
-void pc_set_speed(double speed);
+// Default 1; the environment variable TOVRA_SPEED sets it at power-on. The
+// host serves PC_SPEED_MIN to PC_SPEED_MAX (the BIOS's 18.2 ticks a second
+// become 0.28 to 72,800); a speed outside them is refused and the speed stays
+// as it was. Callable at any time.
+constexpr double PC_SPEED_MIN = 1.0 / 64, PC_SPEED_MAX = 4000;
+bool pc_set_speed(double speed);
 double pc_speed();
 // Manual timer: the host timer never fires; tests raise IRQ 0 with cpu_irq(0).
 void pc_timer_manual(bool manual);
