@@ -9,13 +9,16 @@
 #include "input.h"
 #include "machine.h"
 #include "screen.h"
+#include "state.h"
 #include "tty.h"
 
 namespace {
 
 constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a terminal can keep up
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Cleared, with the cursor home, before the normal screen comes back: a tmux
+// 3.3a pane that grew meanwhile copies rows of it onto the normal screen.
+const char LEAVE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 
 void write_all(const std::string &s) { tty_write(s.data(), s.size()); }
 
@@ -25,14 +28,16 @@ class TerminalGraphic : public Screen {
     bool open() override;
     void close() override { tty_give_back(); }
     void refresh(const VideoSnapshot &video) override;
-    void restore_async() override { tty_give_back(); }
+    void restore_async() override { tty_give_back_for_good(); }
+    void resume() override;
 
   private:
+    bool take();
     bool differs(const VideoSnapshot &video) const {
         return memcmp(shown_.frame, video.frame, FRAME_BYTES) != 0 || !same_palette(shown_, video);
     }
     void draw(const VideoSnapshot &video);
-    std::string why_;
+    std::string why_, note_shown_;
     KeyInput input_{0};
     VideoSnapshot shown_; // its frame, DAC and mask are what the terminal shows
     int cols_ = 0, rows_ = 0;
@@ -40,13 +45,27 @@ class TerminalGraphic : public Screen {
     int64_t drawn_ms_ = 0;
 };
 
-bool TerminalGraphic::open() {
+bool TerminalGraphic::take() {
     if (!isatty(1) || !tty_hold(1)) return false;
     tty_set_leave(LEAVE);
     tty_keys_mode();
     write_all(ENTER);
     dirty_ = true;
     return true;
+}
+
+bool TerminalGraphic::open() { return take(); }
+
+// Taken again after SIGTSTP gave it back; after a plain stop, the shell's
+// modes and lines are undone.
+void TerminalGraphic::resume() {
+    if (!tty_held()) {
+        take();
+        return;
+    }
+    tty_keys_mode();
+    write_all(ENTER);
+    dirty_ = true;
 }
 
 void TerminalGraphic::draw(const VideoSnapshot &video) {
@@ -56,7 +75,9 @@ void TerminalGraphic::draw(const VideoSnapshot &video) {
     int picture_rows = rows_ > 1 ? rows_ - 1 : 1;
     std::string out =
         halfblock_render(shown_.frame, shown_.dac, shown_.mask, halfblock_fit(cols_, picture_rows));
-    out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + why_.substr(0, size_t(cols_));
+    const std::string &note = front.look.note.empty() ? why_ : front.look.note;
+    note_shown_ = front.look.note;
+    out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + note.substr(0, size_t(cols_));
     write_all(out);
 }
 
@@ -69,7 +90,8 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
         dirty_ = true;
     }
     int64_t now = host_now_ms();
-    if (now - drawn_ms_ >= MIN_FRAME_MS && (dirty_ || differs(video))) {
+    if (now - drawn_ms_ >= MIN_FRAME_MS &&
+        (dirty_ || differs(video) || front.look.note != note_shown_)) {
         draw(video);
         drawn_ms_ = now;
         dirty_ = false;
