@@ -2,9 +2,9 @@
 #include "machine.h"
 #include "pc.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
-#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,9 +75,9 @@ TEST(TimerSpeed, ServedAtTheEndsOfItsRangeAndRefusedPastThem) {
         double speed;
         bool served;
     } cases[] = {
-        {1.0 / 64, true}, {4000, true},   {1, true},      {0.0156, false},     {4000.5, false},
-        {1e9, false},     {1e-300, false}, {0, false},    {-2, false},         {HUGE_VAL, false},
-        {NAN, false},     {99999999999.0, false},
+        {1.0 / 64, true}, {4000, true},      {1, true},       {0.0156, false},
+        {4000.5, false},  {1e9, false},      {1e-300, false}, {0, false},
+        {-2, false},      {HUGE_VAL, false}, {NAN, false},    {99999999999.0, false},
     };
     const uint32_t count = 65535;
     pc_timer_manual(false);
