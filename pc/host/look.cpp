@@ -198,11 +198,15 @@ void loop() {
 // A fault here must reach the crash handler, on a stack of its own, so that
 // the terminal is given back and the line said: the thread's signals are
 // otherwise all blocked, and a blocked fault kills without a word.
+// The stack it replaces is put back when the thread ends: a sanitizer frees
+// the one it made for the thread then, and no other.
+stack_t replaced_stack = {};
+
 void take_own_faults() {
     stack_t ss = {};
     ss.ss_sp = fault_stack;
     ss.ss_size = sizeof fault_stack;
-    sigaltstack(&ss, nullptr);
+    if (sigaltstack(&ss, &replaced_stack) != 0) replaced_stack.ss_flags = SS_DISABLE;
     sigset_t faults;
     sigemptyset(&faults);
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
@@ -250,6 +254,7 @@ void *front_loop(void *) {
     } catch (const std::bad_alloc &) {
         no_memory();
     }
+    sigaltstack(&replaced_stack, nullptr);
     front.shared.finished.store(true);
     return nullptr;
 }

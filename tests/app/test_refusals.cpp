@@ -197,13 +197,17 @@ TEST_P(EachBuild, StandardInputClosedStaysEmptyInput) {
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, prog.c_str(), &fa, nullptr, argv, envp), 0);
     posix_spawn_file_actions_destroy(&fa);
-    std::string fd0, fd_dir = "/proc/" + std::to_string(pid) + "/fd/";
-    // Once the front end's pipe is open, whatever descriptor 0 is, it stays.
+    std::string fd0, proc = "/proc/" + std::to_string(pid);
+    // Once the machine is up (it catches SIGTERM) and its front end's pipe is
+    // open, descriptor 0 is what it stays. Before, the dynamic loader may
+    // briefly hold a library open there.
     bool up = eventually([&] {
         char link[PATH_MAX];
-        ssize_t n = readlink((fd_dir + "0").c_str(), link, sizeof link - 1);
+        ssize_t n = readlink((proc + "/fd/0").c_str(), link, sizeof link - 1);
         fd0 = n > 0 ? std::string(link, size_t(n)) : "";
-        return !fd0.empty() && shell_output("ls -l " + fd_dir + " | grep -c pipe:") != "0\n";
+        std::string caught = shell_output("grep SigCgt " + proc + "/status | cut -f2");
+        bool term = !caught.empty() && (std::stoull(caught, nullptr, 16) >> (SIGTERM - 1)) & 1;
+        return term && shell_output("ls -l " + proc + "/fd | grep -c pipe:") != "0\n";
     });
     kill(pid, SIGTERM);
     int st = 0;
