@@ -154,8 +154,12 @@ TmuxSession::TmuxSession() {
             " -f /dev/null ";
 }
 
+// The server leaves its socket behind; each session's has a name of its own.
 TmuxSession::~TmuxSession() {
+    std::string socket = shell_output(tmux_ + "display -p '#{socket_path}' 2>/dev/null");
     shell_output(tmux_ + "kill-server 2>/dev/null");
+    socket = socket.substr(0, socket.find('\n'));
+    if (!socket.empty()) unlink(socket.c_str());
     if (!dir_.empty()) shell_output("rm -rf " + dir_);
 }
 
