@@ -233,13 +233,14 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
     };
     for (auto &c : cases) {
         const char *shown = c.setting ? c.setting : "(unset)";
-        Folder start;
+        Folder start, disk; // the pictures are a copy: a capture there is a failure
+        disk.fill(GetParam());
         ASSERT_EQ(mkdir((start / "shots").c_str(), 0755), 0);
         std::string setting =
             c.setting ? "TOVRA_CAPTURE_DIR=" + in_quotes(c.setting) : "-u TOVRA_CAPTURE_DIR";
         Result r = sh("cd " + in_quotes(start.path()) + " && printf '\\033[24~\\033' | env " +
-                      setting + " TOVRA_SCREEN=headless TOVRA_DISK=" + in_quotes(PICTURES) + " " +
-                      TIMEOUT + GetParam().program);
+                      setting + " TOVRA_SCREEN=headless TOVRA_DISK=" + in_quotes(disk.path()) +
+                      " " + TIMEOUT + GetParam().program);
         char said[512];
         snprintf(said, sizeof said, c.said, start.path().c_str());
         EXPECT_EQ(r.status, 0) << shown << "\n" << r.out;
@@ -247,7 +248,7 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
         if (c.lands) {
             EXPECT_EQ(access((start / c.lands).c_str(), R_OK), 0) << shown;
         }
-        EXPECT_EQ(shell_output("ls " + in_quotes(PICTURES) + " | grep -c capture"), "0\n")
+        EXPECT_EQ(shell_output("ls " + in_quotes(disk.path()) + " | grep -c capture"), "0\n")
             << shown << ": a capture landed among the pictures";
     }
 }
