@@ -116,6 +116,11 @@ if demo:
             v = r[key]
             rows.append(("%s, %s" % (label, name), "%.1f ms" % v if v is not None else "-", "", "-",
                          "-", "< 50 ms", "sí" if v is not None and v < 50 else "NO"))
+        v = r.get("paste_stop_ms", "absent")
+        if v != "absent":
+            rows.append(("100 KiB pegados, ESC a fin, %s" % name,
+                         "%.1f ms" % v if v is not None else "-", "", "-", "-", "< 1000 ms",
+                         "sí" if v is not None and v < 1000 else "NO"))
 
 cpu = "?"
 for line in open("/proc/cpuinfo"):
