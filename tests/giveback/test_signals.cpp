@@ -86,15 +86,20 @@ struct Run {
     const Build &build;
     const Display &display;
     bool at_start;
-    int delay_ms;
+    int delay_us;
 };
 
 std::string describe(const Run &r) {
     return std::string(r.build.name) + " " + r.display.name + (r.at_start ? " start-up" : " run") +
-           " +" + std::to_string(r.delay_ms) + " ms";
+           " +" + std::to_string(r.delay_us) + " us";
 }
 
-void send_and_check(const EndingSignal &s, const Run &r) {
+// Where the runs' signals landed, for the summary of a long run.
+struct Landed {
+    int before_handlers = 0, in_start_up = 0, in_run = 0;
+};
+
+void send_and_check(const EndingSignal &s, const Run &r, Landed &landed) {
     SCOPED_TRACE(describe(r));
     TmuxSession tmux;
     tmux.start(std::string("ulimit -c 0; cd ") + PICTURES +
@@ -106,9 +111,10 @@ void send_and_check(const EndingSignal &s, const Run &r) {
         ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; }, PATIENCE_S))
             << tmux.plain();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
+    std::this_thread::sleep_for(std::chrono::microseconds(r.delay_us));
     bool handled = catches_them_all(pid);
     kill(pid_t(std::stoi(pid)), s.sig);
+    (!handled ? landed.before_handlers : r.at_start ? landed.in_start_up : landed.in_run)++;
     ASSERT_TRUE(tmux.ended(PATIENCE_S)) << tmux.plain();
     EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
     EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1") << "cursor hidden";
@@ -130,14 +136,19 @@ class EverySignal : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EverySignal, TerminalAsItWasAndOneLine) {
     std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> start_up(0, 150), running(0, 400);
+    std::uniform_int_distribution<int> start_up(0, 20000), running(0, 400000); // us
+    Landed landed;
     for (const Display &display : DISPLAYS)
         for (int i = 0; i < runs(); i++) {
             bool at_start = i % 2 == 0;
             const Build &build = BUILDS[(i / 2) % 2];
-            send_and_check(GetParam(), {build, display, at_start,
-                                        at_start ? start_up(random) : running(random)});
+            send_and_check(
+                GetParam(),
+                {build, display, at_start, at_start ? start_up(random) : running(random)}, landed);
         }
+    printf("%s: %d runs: %d before the handlers, %d later in the start-up, %d in the run\n",
+           GetParam().name.c_str(), 2 * runs(), landed.before_handlers, landed.in_start_up,
+           landed.in_run);
 }
 
 std::string signal_case_name(const ::testing::TestParamInfo<EndingSignal> &i) {
