@@ -47,14 +47,7 @@ bool stack_bounds(const void *addr, const void **bottom, size_t *size);
 
 // AddressSanitizer follows each stack switch: fiber_pick wraps the switch's
 // pick so that it announces the stack it resumes, and fiber_arrived ends the
-// switch on that stack. Nothing at all in other builds.
-#if defined(__SANITIZE_ADDRESS__)
-#define PC_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PC_ASAN 1
-#endif
-#endif
+// switch on that stack. Nothing at all in other builds (PC_ASAN, pc.h).
 #ifdef PC_ASAN
 pick_t fiber_pick(pick_t pick, void **fake_stack);
 void fiber_arrived(void *fake_stack);

@@ -74,8 +74,21 @@ void cpu_irq(int line);
 // Saves the callee-saved state on the current stack, calls pick(sp) with the
 // resulting stack pointer, and resumes the stack pointer that pick returns.
 // The caller has the flag clear. FPU and SSE control state survive the switch.
+// Inline, so that each place that switches is resumed by a jump of its own;
+// out of line under AddressSanitizer, which is told of every switch.
+#if defined(__SANITIZE_ADDRESS__)
+#define PC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PC_ASAN 1
+#endif
+#endif
 using pick_t = void *(*)(void *sp);
+#if defined(__x86_64__) && !defined(PC_ASAN)
+#include "x86_64/switch.h"
+#else
 void cpu_switch(pick_t pick);
+#endif
 
 // Lays out a new stack (growing down from `top`) so that the first cpu_switch
 // to the returned stack pointer calls entry(arg) with the flag set, and a
