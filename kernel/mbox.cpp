@@ -25,26 +25,22 @@ void MailboxList::send(uint32_t id, uint32_t value) {
     task_wake(id);
 }
 
-uint32_t MailboxList::receive(uint32_t id) {
-    for (;;) {
-        Mailbox *mb = find(id);
-        Message *m = mb ? mb->messages().first() : nullptr;
-        if (!m) {
-            task_block(id);
-            continue;
-        }
-        uint32_t value = m->getvalue();
-        MessageList &q = mb->messages();
-        q.remove(m);
-        // A peek must never read a message that is gone.
-        if (q.current() == m) q.setcurrent(q.first());
-        delete m;
-        if (!q.first()) {
-            remove(mb);
-            delete mb;
-        }
-        return value;
+// receive, inline in kernel.h, blocks until this finds a message.
+bool MailboxList::take(uint32_t id, uint32_t &value) {
+    Mailbox *mb = find(id);
+    Message *m = mb ? mb->messages().first() : nullptr;
+    if (!m) return false;
+    value = m->getvalue();
+    MessageList &q = mb->messages();
+    q.remove(m);
+    // A peek must never read a message that is gone.
+    if (q.current() == m) q.setcurrent(q.first());
+    delete m;
+    if (!q.first()) {
+        remove(mb);
+        delete mb;
     }
+    return true;
 }
 
 uint32_t MailboxList::peek(uint32_t id) {
@@ -62,13 +58,6 @@ void mbox_send(uint32_t id, uint32_t value) {
     cpu_cli();
     mboxes.send(id, value);
     cpu_sti();
-}
-
-uint32_t mbox_receive(uint32_t id) {
-    cpu_cli();
-    uint32_t v = mboxes.receive(id);
-    cpu_sti();
-    return v;
 }
 
 uint32_t mbox_peek(uint32_t id) {
