@@ -14,9 +14,10 @@
 #pragma once
 
 #if defined(__AVX512F__)
-#define PC_SWITCH_AVX512 "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", \
-    "xmm24", "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31", "k0", "k1", "k2",      \
-    "k3", "k4", "k5", "k6", "k7",
+#define PC_SWITCH_AVX512                                                                           \
+    "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23", "xmm24", "xmm25",      \
+        "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31", "k0", "k1", "k2", "k3", "k4", "k5",  \
+        "k6", "k7",
 #else
 #define PC_SWITCH_AVX512
 #endif
@@ -48,9 +49,9 @@ inline void cpu_switch(pick_t pick) {
                  "leaq 128(%%rsp), %%rsp"
                  : "+S"(pick)
                  :
-                 : "rax", "rcx", "rdx", "rdi", "r8", "r9", "r10", "r11", "rbx", "r12", "r13",
-                   "r14", "r15", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
-                   "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
+                 : "rax", "rcx", "rdx", "rdi", "r8", "r9", "r10", "r11", "rbx", "r12", "r13", "r14",
+                   "r15", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+                   "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
                    PC_SWITCH_AVX512 "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)",
                    "st(7)", "memory", "cc");
 }
