@@ -2,6 +2,7 @@
 # task switch (the kernel, the virtual PC): in the optimised builds, where
 # the compiler supports it, and never under the sanitizers, whose builds are
 # for checking, not speed.
+option(TOVRA_LTO "link-time optimisation of the kernel and the virtual PC (optimised builds)" ON)
 include(CheckIPOSupported)
 check_ipo_supported(RESULT TOVRA_LTO_OK OUTPUT TOVRA_LTO_WHY LANGUAGES C CXX)
 if(NOT TOVRA_LTO_OK)
@@ -9,7 +10,7 @@ if(NOT TOVRA_LTO_OK)
 endif()
 
 function(tovra_lto)
-  if(NOT TOVRA_LTO_OK OR TOVRA_SANITIZE)
+  if(NOT TOVRA_LTO OR NOT TOVRA_LTO_OK OR TOVRA_SANITIZE)
     return()
   endif()
   foreach(target ${ARGN})
