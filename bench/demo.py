@@ -1,13 +1,15 @@
 """The running demonstration from outside: CPU time of both builds over a
-while in the text display (tmux) and the graphic display (Xvfb), time from
-start to the first complete scene, and from ESC to the process's end.
+while in the text display (tmux) and the graphic display (Xvfb), all four
+at once; then each alone, several launches: time from start to the first
+complete scene, and from ESC to the process's end, as medians.
 
 The program reports when the first complete scene reached its screen
 (TOVRA_TRACE_TIMES=1) and how long opening the screen took, which is left out:
-that is the display server creating the window. Prints JSON."""
+that is the display server creating the window. Usage: demo.py BUILD SECONDS [LAUNCHES]. Prints JSON."""
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -47,14 +49,20 @@ def alive(pid):
 
 
 class Run:
+    launched_so_far = 0
+
     def __init__(self, prog, display, tmp):
         self.name = "%s %s" % (os.path.basename(prog), display)
         self.display = display
-        self.err = os.path.join(tmp, self.name.replace(" ", "_") + ".err")
+        # Names of their own per launch: a file or a session of an earlier
+        # launch may still be there.
+        Run.launched_so_far += 1
+        tag = "%s_%d" % (self.name.replace(" ", "_"), Run.launched_so_far)
+        self.err = os.path.join(tmp, tag + ".err")
         env = dict(os.environ, TOVRA_TRACE_TIMES="1")
         self.launched = time.monotonic_ns()
         if display == "text":
-            self.session = self.name.replace(" ", "_")
+            self.session = tag
             cmd = "exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s -t 2>%s" % (prog, self.err)
             subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", self.session,
                             "-x", "80", "-y", "25", cmd], check=True)
@@ -70,6 +78,9 @@ class Run:
 
     def start_ms(self):
         for _ in range(500):
+            if not os.path.exists(self.err):  # the shell has not opened it yet
+                time.sleep(0.01)
+                continue
             with open(self.err) as f:
                 for line in f:
                     if line.startswith("TOVRA_TIMES"):
@@ -105,17 +116,18 @@ class Run:
         return (time.monotonic_ns() - sent) / 1e6 if not alive(self.pid) else None
 
 
-def main():
-    build, seconds = sys.argv[1], float(sys.argv[2])
-    tmp = tempfile.mkdtemp(prefix="tovra-bench-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
-    runs = [Run(os.path.join(build, "app", prog), display, tmp)
+def configs(build):
+    return [(os.path.join(build, "app", prog), display)
             for prog in ("tovra_buzones", "tovra_semaforos") for display in ("text", "graphic")]
+
+
+def cpu_phase(build, seconds, tmp):
+    """All four at once, past their start-up, for `seconds`: CPU per thread."""
+    runs = [Run(prog, display, tmp) for prog, display in configs(build)]
     result = {}
     try:
-        starts = {r.name: r.start_ms() for r in runs}
+        for r in runs:
+            r.start_ms()
         time.sleep(1.0)  # past start-up
         before = {r.name: (cpu_ticks(r.pid), threads(r.pid)) for r in runs}
         t0 = time.monotonic()
@@ -128,19 +140,58 @@ def main():
                 "cpu_percent": 100.0 * (ticks - old_ticks) / TICK / wall,
                 "threads_percent": {k: 100.0 * (v - old_threads.get(k, 0)) / TICK / wall
                                     for k, v in per_thread.items()},
-                "start_ms": starts[r.name],
             }
         for r in runs:
-            result[r.name]["stop_ms"] = r.escape()
+            r.escape()
     finally:
         for r in runs:
             if alive(r.pid):
                 os.kill(r.pid, 15)
+    return result
+
+
+def timing_phase(build, launches, tmp):
+    """Each build and display alone, `launches` times: start and stop."""
+    samples = {}
+    for _ in range(launches):
+        for prog, display in configs(build):
+            r = Run(prog, display, tmp)
+            try:
+                start = r.start_ms()
+                stop = r.escape() if start is not None else None
+            finally:
+                if alive(r.pid):
+                    os.kill(r.pid, 15)
+            got = samples.setdefault(r.name, {"start_ms": [], "stop_ms": []})
+            got["start_ms"].append(start)
+            got["stop_ms"].append(stop)
+    return samples
+
+
+def median(values):
+    # A launch that never got there counts as the slowest.
+    return statistics.median(v if v is not None else float("inf") for v in values)
+
+
+def main():
+    build, seconds = sys.argv[1], float(sys.argv[2])
+    launches = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    tmp = tempfile.mkdtemp(prefix="tovra-bench-")
+    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    try:
+        result = cpu_phase(build, seconds, tmp)
+        for name, got in timing_phase(build, launches, tmp).items():
+            result[name].update(
+                {"start_ms": median(got["start_ms"]), "stop_ms": median(got["stop_ms"]),
+                 "start_samples": got["start_ms"], "stop_samples": got["stop_ms"]})
+    finally:
         subprocess.run(["tmux", "-L", SOCKET, "kill-server"], stderr=subprocess.DEVNULL)
         xvfb.terminate()
         xvfb.wait()
         shutil.rmtree(tmp, ignore_errors=True)
-    json.dump({"seconds": seconds, "runs": result}, sys.stdout)
+    json.dump({"seconds": seconds, "launches": launches, "runs": result}, sys.stdout)
 
 
 if __name__ == "__main__":

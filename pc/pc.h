@@ -2,6 +2,8 @@
 // The system is written as if for a real-mode PC; only pc/ knows there is none.
 #pragma once
 
+#include "sanitizer.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -70,8 +72,14 @@ void cpu_irq(int line);
 // Saves the callee-saved state on the current stack, calls pick(sp) with the
 // resulting stack pointer, and resumes the stack pointer that pick returns.
 // The caller has the flag clear. FPU and SSE control state survive the switch.
+// Inline, so that each place that switches is resumed by a jump of its own;
+// out of line under AddressSanitizer, which is told of every switch.
 using pick_t = void *(*)(void *sp);
+#if defined(__x86_64__) && !defined(PC_ASAN)
+#include "x86_64/switch.h"
+#else
 void cpu_switch(pick_t pick);
+#endif
 
 // Lays out a new stack (growing down from `top`) so that the first cpu_switch
 // to the returned stack pointer calls entry(arg) with the flag set, and a
