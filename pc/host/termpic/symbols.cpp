@@ -92,6 +92,7 @@ ChafaCanvas *SymbolsPicture::render(const VideoSnapshot &video, CellRect cells) 
     chafa_canvas_config_set_canvas_mode(config, canvas_mode(depth_));
     chafa_canvas_config_set_symbol_map(config, symbols_);
     chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
     // Each cell from its own pixels alone, so that a rectangle renders as it
     // would within the whole picture.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
