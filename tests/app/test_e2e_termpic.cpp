@@ -1,7 +1,7 @@
 // The picture display in a terminal, end to end: in tmux at 80 x 25 in
 // symbols, each philosopher's state can be read from the cells alone; in
-// Debian's xterm over sixel, the window shows the frame through the palette,
-// and nothing of it stays once the terminal is given back.
+// Debian's xterm over sixel and in kitty, the window shows the frame through
+// the palette, and nothing of it stays once the terminal is given back.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -127,33 +127,61 @@ INSTANTIATE_TEST_SUITE_P(Colours, TermSymbols, ::testing::Values("", "COLORTERM=
                              return std::string(*i.param ? "Direct" : "Indexed240");
                          });
 
-// Debian's xterm as a VT340 with 256 colour registers, on Xvfb.
-class XtermSixel : public ::testing::Test {
+// A terminal that shows pixels, on Xvfb: Debian's xterm as a VT340 with 256
+// colour registers, asked for sixel (it does not say that it takes them);
+// kitty, which says so itself, drawing in software.
+struct PixelTerminal {
+    const char *name;
+    std::vector<std::string> argv; // the terminal, before the command it runs
+    std::string env;               // for the program
+    PictureKind kind;
+};
+void PrintTo(const PixelTerminal &t, std::ostream *os) { *os << t.name; }
+
+const PixelTerminal PIXEL_TERMINALS[] = {
+    {"XtermSixel",
+     {"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+      "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs", "11", "-geometry", "80x25+0+0",
+      "-e"},
+     "TOVRA_TERM_PICTURE=sixel",
+     PictureKind::SIXEL},
+    {"Kitty",
+     {"kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o",
+      "initial_window_height=25c", "-o", "remember_window_size=no"},
+     "",
+     PictureKind::KITTY},
+};
+
+class PixelTerminals : public ::testing::TestWithParam<PixelTerminal> {
   protected:
     void SetUp() override {
         pc_timer_manual(true); // this process only composes scenes; it needs no ticks
         scenes();
-        ASSERT_TRUE(have_programs({"Xvfb", "xterm", "xdotool", "import"}))
-            << "Xvfb, xterm, xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
+        ASSERT_TRUE(have_programs({"Xvfb", GetParam().argv[0], "xdotool", "import"}))
+            << "Xvfb, " << GetParam().argv[0]
+            << ", xdotool and ImageMagick are needed (scripts/setup.sh installs them)";
         ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
         dir = make_temp_dir();
-        // The terminal's size as the program sees it, then the program, then
-        // the shell's prompt stays for the look after the end.
+        // The terminal's size as the program sees it (asked of standard
+        // input, the terminal, as the output goes to a file), then the program; the
+        // shell stays for the look after the end.
         std::ofstream(dir + "/run.sh")
-            << "stty size > " << dir << "/size\n"
-            << "cd " << dir << " && TOVRA_SCREEN=terminal TOVRA_TERM_PICTURE=sixel "
-            << "TOVRA_CAPTURE_DIR=" << dir << " " << PROG << "\n"
+            << "python3 -c 'import fcntl, struct, termios; print(*struct.unpack(\"4H\", "
+               "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > "
+            << dir << "/size\n"
+            << "cd " << dir << " && TOVRA_SCREEN=terminal " << GetParam().env
+            << " TOVRA_CAPTURE_DIR=" << dir << " " << PROG << "\n"
             << "echo $? > " << dir << "/rc\n"
             << "exec sleep 600\n";
-        xterm.reset(new Child({"xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340",
-                               "-xrm", "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs",
-                               "11", "-geometry", "80x25+0+0", "-e", "sh", dir + "/run.sh"},
-                              {"DISPLAY=" + x.display()}, dir, dir + "/out"));
-        id = find_window(x, xterm->id(), PATIENCE_S);
+        std::vector<std::string> argv = GetParam().argv;
+        argv.insert(argv.end(), {"sh", dir + "/run.sh"});
+        term.reset(new Child(argv, {"DISPLAY=" + x.display(), "LIBGL_ALWAYS_SOFTWARE=1"}, dir,
+                             dir + "/out"));
+        id = find_window(x, term->id(), PATIENCE_S);
         ASSERT_FALSE(id.empty()) << read_text(dir + "/out");
     }
     void TearDown() override {
-        if (xterm) xterm->wait(0);
+        if (term) term->wait(0);
     }
     void keys(const std::string &k) { x.run("xdotool windowfocus --sync " + id + " key " + k); }
     bool shot(Decoded &d) {
@@ -162,7 +190,7 @@ class XtermSixel : public ::testing::Test {
     }
     Xvfb x;
     std::string dir, id;
-    std::unique_ptr<Child> xterm;
+    std::unique_ptr<Child> term;
 };
 
 // The fraction of picture pixels that show the frame's colour (each picture
@@ -190,13 +218,18 @@ double matching(const Decoded &shot, const PictureLayout &l, const std::vector<u
     return best;
 }
 
-TEST_F(XtermSixel, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
+TEST_P(PixelTerminals, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
     Captures caps(dir, [&] { keys("F12"); });
     std::string size;
     ASSERT_TRUE(wait_until([&] { return !(size = read_text(dir + "/size")).empty(); }, PATIENCE_S));
-    int rows = 0, cols = 0;
-    sscanf(size.c_str(), "%d %d", &rows, &cols);
+    int rows = 0, cols = 0, xpixels = 0, ypixels = 0;
+    sscanf(size.c_str(), "%d %d %d %d", &rows, &cols, &xpixels, &ypixels);
     ASSERT_EQ(cols, 80) << size;
+    ASSERT_GT(xpixels, 0) << "the terminal reports no pixels: " << size;
+    // Where the program places the picture: above the note, in cells of the
+    // size the terminal reports.
+    PictureLayout l =
+        picture_layout(GetParam().kind, cols, rows - 1, {xpixels / cols, ypixels / rows});
     double best = 0;
     Decoded d;
     // The picture sent at a capture is drawn by the time a screenshot is
@@ -208,17 +241,13 @@ TEST_F(XtermSixel, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
             bool got = shot(d);
             int b = caps.next();
             if (a < 0 || a != b || !got) return false;
-            // Where the program placed it: the cells of that size, the
-            // pixels of one cell as the screenshot shows them.
-            CellPixels cell{d.width / cols, d.height / rows};
-            PictureLayout l = picture_layout(PictureKind::SIXEL, cols, rows - 1, cell);
             best = std::max(best, matching(d, l, frame));
             return best >= 0.99;
         },
         120);
     EXPECT_GE(best, 0.99) << "the window does not show the frame (" << dir << "/shot.png)";
-    shell_output("mkdir -p " SHOTS " && cp " + dir +
-                 "/shot.png " SHOTS "/xterm-sixel-" BUILD ".png");
+    shell_output("mkdir -p " SHOTS " && cp " + dir + "/shot.png " SHOTS "/" + GetParam().name +
+                 "-" BUILD ".png");
 
     keys("Escape");
     ASSERT_TRUE(wait_until([&] { return !read_text(dir + "/rc").empty(); }, PATIENCE_S));
@@ -240,5 +269,10 @@ TEST_F(XtermSixel, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
     EXPECT_EQ(left, 0) << "pixels of the picture left on the normal screen (" << dir
                        << "/shot.png)";
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PixelTerminals, ::testing::ValuesIn(PIXEL_TERMINALS),
+                         [](const ::testing::TestParamInfo<PixelTerminal> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

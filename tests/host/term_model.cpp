@@ -1,5 +1,6 @@
 #include "term_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <zlib.h>
@@ -104,6 +105,7 @@ void TermModel::sgr(const std::vector<int> &p) {
 size_t TermModel::csi(const std::string &s, size_t i) {
     size_t end = s.find_first_not_of("0123456789;?", i);
     if (end == std::string::npos) return fail("CSI cut short"), s.size();
+    if (s[end] == 0x1b) return end; // an escape cuts a sequence short, as in a terminal
     std::string params = s.substr(i, end - i);
     char f = s[end];
     if (f == 'H') {
@@ -143,11 +145,11 @@ size_t TermModel::dcs(const std::string &s, size_t i) {
             if (c == '#' && p.size() == 5)
                 regs[p[0]] = (p[2] * 255 + 50) / 100 << 16 | (p[3] * 255 + 50) / 100 << 8 |
                              (p[4] * 255 + 50) / 100;
-            if (c == '#' && p.size() == 1)
-                colour = regs.count(p[0]) ? regs[p[0]] : (fail("register"), 0);
-            int times = c == '!' ? p.at(0) : 0;
+            if (c == '#' && p.size() == 1) colour = regs.count(p[0]) ? regs[p[0]] : 0;
+            int times = c == '!' && !p.empty() ? p[0] : 0;
             k = e;
             if (c != '!') continue;
+            if (k >= body.size()) break;
             c = body[k];
             for (int t = 0; t < times; t++, x++)
                 for (int b = 0; b < 6; b++)
@@ -178,6 +180,7 @@ size_t TermModel::apc(const std::string &s, size_t i) {
     std::string control = body.substr(0, body.find(';'));
     std::string data = body.find(';') == std::string::npos ? "" : body.substr(body.find(';') + 1);
     std::map<std::string, std::string> k = keys_of(control);
+    if (k.count("a")) kitty_keys_.clear(), kitty_data_.clear(); // a new command ends an upload
     if (k["a"] == "d") {
         if (k["d"] == "A") kitty_.clear();
         return end + 2;
@@ -186,18 +189,27 @@ size_t TermModel::apc(const std::string &s, size_t i) {
     kitty_data_ += data;
     if (k["m"] == "1") return end + 2;
     std::map<std::string, std::string> first = keys_of(kitty_keys_);
+    auto number = [&](const char *key) {
+        const std::string &v = first[key];
+        return v.empty() || v.find_first_not_of("0123456789") != std::string::npos ? -1
+                                                                                   : std::stoi(v);
+    };
     KittyImage img;
     img.col = col_, img.row = row_, img.keys = kitty_keys_;
-    img.w = std::stoi(first["s"]), img.h = std::stoi(first["v"]);
-    img.cols = std::stoi(first["c"]), img.rows = std::stoi(first["r"]);
+    img.w = number("s"), img.h = number("v"), img.cols = std::max(0, number("c")),
+    img.rows = std::max(0, number("r"));
     std::vector<uint8_t> packed = unbase64(kitty_data_);
-    img.rgba.resize(size_t(img.w * img.h * 4));
-    uLongf n = uLongf(img.rgba.size());
-    if (first["o"] != "z" ||
-        uncompress(img.rgba.data(), &n, packed.data(), uLong(packed.size())) != Z_OK ||
-        n != img.rgba.size())
-        fail("kitty payload");
-    kitty_[uint32_t(std::stoul(first["i"]))] = img; // the same id replaces the image
+    bool whole = img.w > 0 && img.h > 0 && number("i") > 0 && first["o"] == "z";
+    if (whole) {
+        img.rgba.resize(size_t(img.w * img.h * 4));
+        uLongf n = uLongf(img.rgba.size());
+        whole = uncompress(img.rgba.data(), &n, packed.data(), uLong(packed.size())) == Z_OK &&
+                n == img.rgba.size();
+    }
+    if (whole)
+        kitty_[uint32_t(number("i"))] = img; // the same id replaces the image
+    else
+        kitty_dropped++; // as kitty does, its reply left unsaid (q=2)
     kitty_keys_.clear(), kitty_data_.clear();
     return end + 2;
 }
@@ -207,6 +219,14 @@ void TermModel::feed(const std::string &s) {
         unsigned char c = s[i];
         if (c == 0x1b && i + 1 < s.size()) {
             char t = s[i + 1];
+            if (t == 0x1b) { // the second escape begins anew
+                i++;
+                continue;
+            }
+            if (t == '\\') { // a string's end where none is open does nothing
+                i += 2;
+                continue;
+            }
             i = t == '['   ? csi(s, i + 2)
                 : t == 'P' ? dcs(s, i + 2)
                 : t == '_' ? apc(s, i + 2)
@@ -215,8 +235,13 @@ void TermModel::feed(const std::string &s) {
         }
         int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
         char32_t g = len == 1 ? c : c & (0xFF >> (len + 1));
-        for (int k = 1; k < len && i + size_t(k) < s.size(); k++)
+        for (int k = 1; k < len; k++) {
+            if (i + size_t(k) >= s.size() || (s[i + size_t(k)] & 0xC0) != 0x80) {
+                len = k, g = 0xFFFD; // cut short: a replacement, and the next byte read anew
+                break;
+            }
             g = (g << 6) | (s[i + size_t(k)] & 0x3F);
+        }
         if (g < 0x20) fail("control byte");
         put(g);
         i += size_t(len);

@@ -23,10 +23,10 @@ struct ModelCell {
 };
 
 struct KittyImage {
-    int col = 0, row = 0; // where it was placed
-    int w = 0, h = 0, cols = 0, rows = 0;
-    std::string keys;          // the control keys of its first chunk
-    std::vector<uint8_t> rgba; // w x h
+    int col = 0, row = 0;                 // where it was placed
+    int w = 0, h = 0, cols = 0, rows = 0; // cols, rows: 0 when not scaled
+    std::string keys;                     // the control keys of its first chunk
+    std::vector<uint8_t> rgba;            // w x h
 };
 
 class TermModel {
@@ -37,6 +37,7 @@ class TermModel {
     // The sixel canvas: -1 where no sixel painted, else 0xRRGGBB.
     int32_t pixel(int x, int y) const { return pixels_[size_t(y * cols_ * cw_ + x)]; }
     const std::map<uint32_t, KittyImage> &kitty() const { return kitty_; }
+    int kitty_dropped = 0; // images whose data could not be read, which a terminal drops
     // What went wrong while reading, empty if nothing.
     const std::string &error() const { return error_; }
     // Which SGR colour forms were seen: "2" (24-bit), "5" (256), "16".

@@ -231,6 +231,7 @@ TEST_P(EachKind, DrawingWhatChangedLeavesWhatAFullDrawingLeaves) {
         full.feed(fresh->draw(*f.v, true));
         ASSERT_EQ(step.error(), "");
         ASSERT_EQ(full.error(), "");
+        ASSERT_EQ(step.kitty_dropped + full.kitty_dropped, 0);
         EXPECT_TRUE(screen_of(step, k) == screen_of(full, k)) << "the terminal differs";
         if (!strcmp(s.name, "nothing")) {
             EXPECT_EQ(bytes, "") << "nothing changed, nothing sent";
@@ -279,6 +280,27 @@ TEST_P(EachKind, LeavingTakesTheImagesOff) {
     EXPECT_EQ(m.error(), "");
 }
 
+// A give-back may cut a drawing short anywhere (it lets only the piece under
+// way finish): what it sends then ends whatever the cut left open, so that
+// the images go and what follows shows as text.
+TEST_P(EachKind, LeavingAfterADrawingCutShortShowsWhatFollows) {
+    const Kind &k = GetParam();
+    Frame f;
+    PictureLayout l = picture_layout(k.kind, COLS, ROWS, k.cell);
+    std::string drawing = make_term_picture(k.kind, k.depth, l)->draw(*f.v, true);
+    for (double at : {0.05, 0.5, 0.95}) {
+        SCOPED_TRACE(at);
+        auto picture = make_term_picture(k.kind, k.depth, l);
+        TermModel m = model_for(k);
+        m.feed(drawing.substr(0, size_t(double(drawing.size()) * at)) + picture->leave() +
+               "\x1b[1;1HFIN");
+        EXPECT_EQ(m.error(), "");
+        EXPECT_EQ(m.cell(0, 0).glyph, U'F');
+        EXPECT_EQ(m.cell(2, 0).glyph, U'N');
+        EXPECT_TRUE(m.kitty().empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EachKind, ::testing::ValuesIn(KINDS),
                          [](const ::testing::TestParamInfo<Kind> &i) { return i.param.name; });
 
@@ -295,6 +317,7 @@ TEST(PixelPictures, ShowTheFrameThroughThePalette) {
         TermModel m = model_for(k);
         m.feed(picture->draw(*f.v, true));
         ASSERT_EQ(m.error(), "");
+        ASSERT_EQ(m.kitty_dropped, 0);
         int wrong = 0;
         for (int y = 0; y < l.height; y++)
             for (int x = 0; x < l.width; x++) {
@@ -320,7 +343,8 @@ TEST(PixelPictures, ShowTheFrameThroughThePalette) {
 }
 
 // Kitty images are replaced by id, quietly, and never move the cursor: a
-// reply would arrive among the keys.
+// reply would arrive among the keys. Where the cells' size is only assumed,
+// each row is scaled to its cells.
 TEST(KittyPicture, OneIdEachRowReplacedWhenSentAgain) {
     const Kind &k = KINDS[4];
     PictureLayout l = picture_layout(k.kind, COLS, ROWS, k.cell);
@@ -333,13 +357,19 @@ TEST(KittyPicture, OneIdEachRowReplacedWhenSentAgain) {
         EXPECT_EQ(id, 0x54560001u + uint32_t(img.row));
         EXPECT_NE(img.keys.find("q=2"), std::string::npos);
         EXPECT_NE(img.keys.find("C=1"), std::string::npos);
-        EXPECT_EQ(img.h, l.cell_h) << "every row a whole cell high, never stretched";
-        EXPECT_EQ(img.rows, 1);
-        EXPECT_EQ(img.cols, l.cols);
+        EXPECT_EQ(img.h, l.cell_h) << "every row a whole cell high";
+        EXPECT_EQ(img.w, l.width);
+        EXPECT_EQ(img.cols, 0) << "the cells' size is known: pixel for pixel";
     }
     f.banner(5);
     m.feed(picture->draw(*f.v, false));
     EXPECT_EQ(m.kitty().size(), size_t(l.rows)) << "no row's image piled on another";
+    PictureLayout assumed = picture_layout(k.kind, COLS, ROWS, {});
+    TermModel m2 = model_for(k);
+    m2.feed(make_term_picture(k.kind, k.depth, assumed)->draw(*f.v, true));
+    ASSERT_FALSE(m2.kitty().empty());
+    EXPECT_EQ(m2.kitty().begin()->second.cols, assumed.cols);
+    EXPECT_EQ(m2.kitty().begin()->second.rows, 1);
 }
 
 // Symbols: a region of one colour shows that colour, in the colour forms the

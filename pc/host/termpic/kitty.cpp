@@ -35,8 +35,9 @@ std::string base64(const uint8_t *p, size_t n) {
 class KittyPicture : public TermPicture {
   public:
     explicit KittyPicture(const PictureLayout &l) : TermPicture(l) {}
-    // Every image this program placed, data and all.
-    std::string leave() const override { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
+    // A give-back may cut a row short: its string is ended first. Then every
+    // image this program placed goes, data and all.
+    std::string leave() const override { return "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
   protected:
     void draw_cells(const VideoSnapshot &video, CellRect cells, bool all,
@@ -55,10 +56,12 @@ void KittyPicture::send_row(int row, std::string &out) {
     std::string data = base64(packed_.data(), size);
     char head[160];
     // Quiet (q=2): a reply would arrive among the keys. The cursor stays (C=1).
-    snprintf(head, sizeof head, "\x1b[%d;1H\x1b_Ga=T,i=%u,q=2,C=1,f=32,o=z,s=%d,v=%d,c=%d,r=1,",
-             row + 1, unsigned(FIRST_ID + uint32_t(row)), layout_.width, layout_.cell_h,
-             layout_.cols);
+    snprintf(head, sizeof head, "\x1b[%d;1H\x1b_Ga=T,i=%u,q=2,C=1,f=32,o=z,s=%d,v=%d,", row + 1,
+             unsigned(FIRST_ID + uint32_t(row)), layout_.width, layout_.cell_h);
     out += head;
+    // Pixel for pixel where the cells' size is known; scaled to the row's
+    // cells where it was only assumed.
+    if (!layout_.measured) out += "c=" + std::to_string(layout_.cols) + ",r=1,";
     for (size_t at = 0; at < data.size() || at == 0; at += CHUNK) {
         if (at) out += "\x1b_G";
         out += at + CHUNK < data.size() ? "m=1;" : "m=0;";
@@ -68,7 +71,7 @@ void KittyPicture::send_row(int row, std::string &out) {
 }
 
 // Whole rows, each a whole cell high, the last one padded with transparent
-// pixels, so that the terminal never stretches it.
+// pixels.
 void KittyPicture::draw_cells(const VideoSnapshot &video, CellRect cells, bool, std::string &out) {
     int w = layout_.width, h = layout_.cell_h;
     pixels_.resize(size_t(w) * size_t(h) * 4);

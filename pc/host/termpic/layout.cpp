@@ -11,8 +11,9 @@ constexpr int SIXEL_BAND = 6;
 constexpr CellPixels ASSUMED_SYMBOL{1, 2}, ASSUMED_PIXELS{10, 20};
 
 PictureLayout symbols_layout(int cols, int rows, CellPixels cell) {
-    if (cell.w <= 0 || cell.h <= 0) cell = ASSUMED_SYMBOL;
     PictureLayout l;
+    l.measured = cell.w > 0 && cell.h > 0;
+    if (!l.measured) cell = ASSUMED_SYMBOL;
     l.rows = std::max(1, std::min(rows, cols * cell.w * 3 / (4 * cell.h)));
     int wide = (l.rows * cell.h * 4 * 2 + 3 * cell.w) / (3 * cell.w * 2); // rounded
     l.cols = std::max(1, std::min(cols, wide));
@@ -23,8 +24,9 @@ PictureLayout symbols_layout(int cols, int rows, CellPixels cell) {
 }
 
 PictureLayout pixel_layout(int cols, int rows, CellPixels cell) {
-    if (cell.w <= 0 || cell.h <= 0) cell = ASSUMED_PIXELS;
     PictureLayout l;
+    l.measured = cell.w > 0 && cell.h > 0;
+    if (!l.measured) cell = ASSUMED_PIXELS;
     // A band padded to whole sixels may reach five rows below the picture:
     // still inside its cells, so that no image reaches the row below.
     int h = std::min(rows * cell.h - (SIXEL_BAND - 1), cols * cell.w * 3 / 4);

@@ -37,6 +37,7 @@ struct PictureLayout {
     int cols = 1, rows = 1;
     int width = 8, height = 6;
     int cell_w = 8, cell_h = 8; // pixels of one cell, as the layout counts them
+    bool measured = false;      // the terminal reported its cells' pixels
 };
 // A cell's size in pixels as the terminal reports it; 0 when it does not.
 struct CellPixels {
