@@ -212,6 +212,33 @@ TEST_F(TmuxDemo, GraphicFrameInSymbolsWithANoteWhenThereIsNoWindow) {
     }
 }
 
+// A resized terminal gets the picture laid out afresh: 60 x 19 cells above
+// the note hold 51 columns at 4:3.
+TEST_F(TmuxDemo, GraphicFrameLaidOutAfreshWhenTheTerminalIsResized) {
+    start("", GRAPHDEMO, "TOVRA_SCREEN=terminal COLORTERM=truecolor");
+    auto green = [](const Cell &c) { return distance(shown_colour(c), {0, 255, 0}) < 60; };
+    std::vector<std::vector<Cell>> rows;
+    ASSERT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 30u && rows[0].size() >= 77u && green(rows[0][76]);
+    })) << plain();
+    run(tmux_ + "resize-window -t demo -x 60 -y 20");
+    ASSERT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 20u && rows[0].size() >= 51u && green(rows[0][50]) &&
+               rows[0].size() <= 51u && rows[19].size() > 0 && rows[19][0].glyph == U'T';
+    })) << plain();
+    EXPECT_TRUE(green(rows[18][50]));
+    EXPECT_LT(distance(shown_colour(rows[18][0]), {255, 0, 0}), 60);
+    run(tmux_ + "resize-window -t demo -x 100 -y 30"); // as before, for stty's sake
+    EXPECT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 30u && rows[0].size() >= 77u && green(rows[0][76]);
+    })) << plain();
+    keys("Escape");
+    expect_terminal_back(0);
+}
+
 // TOVRA_TERM_PICTURE forces a way of drawing; an unknown value is named and
 // the terminal decides, as with no setting.
 TEST_F(TmuxDemo, UnknownPictureSettingIsNamedAndIgnored) {
