@@ -1,7 +1,9 @@
 """The running demonstration from outside: CPU time of both builds over a
-while in the text display (tmux) and the graphic display (Xvfb), all four
-at once; then each alone, several launches: time from start to the first
-complete scene, and from ESC to the process's end, as medians.
+while in the text display (tmux), the graphic display (Xvfb), and the
+picture display in a terminal (symbols in tmux at 80 x 25, sixel in xterm at
+80 x 25 on Xvfb), all eight at once, with the bytes a second each writes; then
+each alone, several launches: time from start to the first complete scene,
+and from ESC to the process's end, as medians.
 
 The program reports when the first complete scene reached its screen
 (TOVRA_TRACE_TIMES=1) and how long opening the screen took, which is left out:
@@ -40,6 +42,31 @@ def threads(pid):
     return out
 
 
+def written(pid):
+    """Bytes the process has handed to write(): its screen's output, as
+    nothing else is written while it runs."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("wchar:"):
+                return int(line.split()[1])
+    return 0
+
+
+def child_running(pid, prog):
+    """The descendant of pid that runs prog (xterm's child), or None."""
+    todo = [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            if os.readlink("/proc/%d/exe" % p) == os.path.realpath(prog):
+                return p
+            with open("/proc/%d/task/%d/children" % (p, p)) as f:
+                todo += [int(k) for k in f.read().split()]
+        except OSError:
+            pass
+    return None
+
+
 def alive(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -61,14 +88,32 @@ class Run:
         self.err = os.path.join(tmp, tag + ".err")
         env = dict(os.environ, TOVRA_TRACE_TIMES="1")
         self.launched = time.monotonic_ns()
-        if display == "text":
+        self.xterm = None
+        if display in ("text", "symbols"):
             self.session = tag
-            cmd = "exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s -t 2>%s" % (prog, self.err)
+            option = "-t" if display == "text" else ""
+            cmd = "exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s %s 2>%s" % (prog, option,
+                                                                                   self.err)
             subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", self.session,
                             "-x", "80", "-y", "25", cmd], check=True)
             out = subprocess.run(["tmux", "-L", SOCKET, "list-panes", "-t", self.session, "-F",
                                   "#{pane_pid}"], check=True, capture_output=True, text=True)
             self.pid = int(out.stdout.split()[0])
+            self.proc = None
+        elif display == "sixel":
+            cmd = ("exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal TOVRA_TERM_PICTURE=sixel "
+                   "%s 2>%s" % (prog, self.err))
+            self.xterm = subprocess.Popen(
+                ["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+                 "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs", "11", "-geometry",
+                 "80x25", "-e", "sh", "-c", cmd], env=dict(os.environ, DISPLAY=DISPLAY),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.pid = None
+            for _ in range(3000):
+                self.pid = child_running(self.xterm.pid, prog)
+                if self.pid:
+                    break
+                time.sleep(0.01)
             self.proc = None
         else:
             env.update(DISPLAY=DISPLAY, TOVRA_SCREEN="window")
@@ -90,18 +135,19 @@ class Run:
         return None
 
     def escape(self):
-        if self.display == "text":
+        if self.display in ("text", "symbols"):
             cmd = ["tmux", "-L", SOCKET, "send-keys", "-t", self.session, "Escape"]
         else:
+            window_pid = self.xterm.pid if self.xterm else self.pid
             wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                  str(self.pid)], env=dict(os.environ, DISPLAY=DISPLAY),
+                                  str(window_pid)], env=dict(os.environ, DISPLAY=DISPLAY),
                                  capture_output=True, text=True).stdout.split()[0]
             # Focus first, untimed: with four windows on one server, the key
             # must go to this one's focus.
             subprocess.run(["xdotool", "windowfocus", "--sync", wid],
                            env=dict(os.environ, DISPLAY=DISPLAY))
             cmd = ["xdotool", "key", "Escape"]
-        if self.display != "text":
+        if self.display not in ("text", "symbols"):
             cmd_env = dict(os.environ, DISPLAY=DISPLAY)
         else:
             cmd_env = None
@@ -118,36 +164,44 @@ class Run:
 
 def configs(build):
     return [(os.path.join(build, "app", prog), display)
-            for prog in ("tovra_buzones", "tovra_semaforos") for display in ("text", "graphic")]
+            for prog in ("tovra_buzones", "tovra_semaforos")
+            for display in ("text", "graphic", "symbols", "sixel")]
 
 
 def cpu_phase(build, seconds, tmp):
-    """All four at once, past their start-up, for `seconds`: CPU per thread."""
+    """All at once, past their start-up, for `seconds`: CPU per thread, bytes written."""
     runs = [Run(prog, display, tmp) for prog, display in configs(build)]
     result = {}
     try:
         for r in runs:
             r.start_ms()
         time.sleep(1.0)  # past start-up
-        before = {r.name: (cpu_ticks(r.pid), threads(r.pid)) for r in runs}
+        before = {r.name: (cpu_ticks(r.pid), threads(r.pid), written(r.pid)) for r in runs}
         t0 = time.monotonic()
         time.sleep(seconds)
         wall = time.monotonic() - t0
         for r in runs:
-            ticks, per_thread = cpu_ticks(r.pid), threads(r.pid)
-            old_ticks, old_threads = before[r.name]
+            ticks, per_thread, out = cpu_ticks(r.pid), threads(r.pid), written(r.pid)
+            old_ticks, old_threads, old_out = before[r.name]
             result[r.name] = {
                 "cpu_percent": 100.0 * (ticks - old_ticks) / TICK / wall,
                 "threads_percent": {k: 100.0 * (v - old_threads.get(k, 0)) / TICK / wall
                                     for k, v in per_thread.items()},
+                "bytes_per_s": (out - old_out) / wall,
             }
         for r in runs:
             r.escape()
     finally:
         for r in runs:
-            if alive(r.pid):
-                os.kill(r.pid, 15)
+            stop(r)
     return result
+
+
+def stop(r):
+    if r.pid and alive(r.pid):
+        os.kill(r.pid, 15)
+    if r.xterm:
+        r.xterm.terminate()
 
 
 def timing_phase(build, launches, tmp):
@@ -158,13 +212,12 @@ def timing_phase(build, launches, tmp):
             r = Run(prog, display, tmp)
             try:
                 start = r.start_ms()
-                stop = r.escape() if start is not None else None
+                stopped = r.escape() if start is not None else None
             finally:
-                if alive(r.pid):
-                    os.kill(r.pid, 15)
+                stop(r)
             got = samples.setdefault(r.name, {"start_ms": [], "stop_ms": []})
             got["start_ms"].append(start)
-            got["stop_ms"].append(stop)
+            got["stop_ms"].append(stopped)
     return samples
 
 

@@ -106,6 +106,14 @@ row("instantánea de vídeo, por mirada", snap, "", None, "< 10 µs", snap < 100
 for what, name in (("captura PNG 320x200", "frame_png"), ("captura PNG texto 640x400", "text_png")):
     lib, zl = ns(name + "/libpng"), ns(name + "/zlib")
     row(what + ", libpng", lib, "zlib a mano", zl, "<= 1.2x", lib <= 1.2 * zl)
+# One banner step of the terminal picture at 80 x 25; the rótulo moves 18.2
+# times a second, so a step under 1.1 ms keeps it under 2 % of a core.
+chafa6 = ns("banner_step_chafa_sixel")
+for kind in ("symbols", "sixel", "kitty"):
+    t = ns("banner_step/" + kind)
+    peer = chafa6 if kind == "sixel" else None
+    row("imagen en terminal, paso del rótulo, %s (%d B)" % (kind, bench["banner_step/" + kind]["bytes"]),
+        t, "sixel de chafa" if peer else "", peer, "< 1.1 ms", t < 1.1e6)
 demo = load("demo")
 if demo:
     for name, r in sorted(demo["runs"].items()):
@@ -114,6 +122,12 @@ if demo:
         rows.append(("CPU %d s, %s" % (demo["seconds"], name), "%.2f %%" % r["cpu_percent"],
                      "de ello Mesa", "%.2f %%" % gl, "-", "< %.1f %%" % limit,
                      "sí" if r["cpu_percent"] < limit else "NO"))
+    # The picture in a terminal: what it writes to the terminal.
+    for name, r in sorted(demo["runs"].items()):
+        if name.endswith(("symbols", "sixel")):
+            kb = r["bytes_per_s"] / 1000
+            rows.append(("al terminal, %s" % name, "%.1f KB/s" % kb, "", "-", "-", "< 200 KB/s",
+                         "sí" if kb < 200 else "NO"))
     for name, r in sorted(demo["runs"].items()):
         for key, label in (("start_ms", "inicio a escena"), ("stop_ms", "ESC a fin")):
             v = r[key]

@@ -9,8 +9,8 @@ bool tty_hold(int fd);
 // The bytes that undo what the holder has written (alternate screen, hidden
 // cursor...), written on give-back; copied, so the caller's string may go.
 void tty_set_leave(const char *seq);
-// Key mode: no echo, no line editing, Ctrl-C still a signal; Ctrl-S, Ctrl-Z
-// and the like become keys.
+// Key mode: no echo, no line editing, Ctrl-C still a signal (that leaves the
+// output alone); Ctrl-S, Ctrl-Z and the like become keys.
 void tty_keys_mode();
 // Writes the leave bytes and puts the saved modes back. Async-signal-safe.
 // Waits first, a second at most, for the TtyOutput scopes under way.
