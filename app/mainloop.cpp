@@ -6,6 +6,7 @@
 #include "kernel.h"
 #include "pc.h"
 #include "settings.h"
+#include "trace.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ void main_loop() {
         // Nothing was due and no key came: halt until the next interrupt.
         // msclock and the key ring change only in interrupts, so this looks
         // exactly like spinning.
-        if (!stepped) cpu_idle();
+        if (!stepped) {
+            trace_halt(true);
+            cpu_idle();
+            trace_halt(false);
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include "random.h"
 #include "settings.h"
 #include "state.h"
+#include "trace.h"
 
 int16_t state[PHILOSOPHERS] = {};
 void (*redraw_observer)() = nullptr;
@@ -28,6 +29,12 @@ static void grant(int16_t k) { sem_signal(&philsem[k]); }
 static void wait_grant(int16_t i) { sem_wait(&philsem[i]); }
 #endif
 
+// Every change is also reported to the trace port, where one listens.
+static void set_state(int16_t i, int16_t s) {
+    state[i] = s;
+    trace_phil(i, s);
+}
+
 static int16_t left(int16_t i) { return i == 0 ? PHILOSOPHERS - 1 : i - 1; }
 static int16_t right(int16_t i) { return i == PHILOSOPHERS - 1 ? 0 : i + 1; }
 
@@ -41,14 +48,14 @@ void eat() { task_sleep(static_cast<uint32_t>(random_next() % 2000 + 500)); }
 
 void try_eat(int16_t k) {
     if (state[k] == HUNGRY && state[left(k)] != EATING && state[right(k)] != EATING) {
-        state[k] = EATING;
+        set_state(k, EATING);
         grant(k);
     }
 }
 
 void take_forks(int16_t i) {
     lock();
-    state[i] = HUNGRY;
+    set_state(i, HUNGRY);
     try_eat(i);
     redraw();
     unlock();
@@ -57,11 +64,22 @@ void take_forks(int16_t i) {
 
 void put_forks(int16_t i) {
     lock();
-    state[i] = THINKING;
+    set_state(i, THINKING);
     try_eat(left(i));
     try_eat(right(i));
     redraw();
     unlock();
+}
+
+void tell_roles() {
+#if TOVRA_MAILBOX
+    trace_role(TRACE_OBJ_MBOX, static_cast<uint32_t>(LOCK_MBOX), TRACE_ROLE_LOCK, -1);
+    for (int16_t i = 0; i < PHILOSOPHERS; i++)
+        trace_role(TRACE_OBJ_MBOX, static_cast<uint32_t>(int32_t{i}), TRACE_ROLE_GRANT, i);
+#else
+    trace_role_sem(&mutex, TRACE_ROLE_LOCK, -1);
+    for (int16_t i = 0; i < PHILOSOPHERS; i++) trace_role_sem(&philsem[i], TRACE_ROLE_GRANT, i);
+#endif
 }
 
 void philosopher(uint32_t arg) {

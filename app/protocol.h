@@ -11,6 +11,8 @@ void eat();
 void take_forks(int16_t i);
 void put_forks(int16_t i);
 void try_eat(int16_t k); // lock held
+// Tells the trace port which semaphores or mailboxes are the lock and the grants.
+void tell_roles();
 
 // Called at every redraw of a philosopher, inside the lock, when set. Lets
 // tests check the protocol's invariant where the program shows it.

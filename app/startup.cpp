@@ -10,6 +10,7 @@
 #include "random.h"
 #include "settings.h"
 #include "state.h"
+#include "trace.h"
 
 // The order matters: the first file in it that fails is the one reported.
 static void load_pictures() {
@@ -34,8 +35,11 @@ void run_demo() {
     seed_random();
     kbd_install();
     kernel_run(1);
-    for (int16_t i = 0; i < PHILOSOPHERS; i++)
-        task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+    for (int16_t i = 0; i < PHILOSOPHERS; i++) {
+        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
+    }
+    tell_roles();
     main_loop();
     kernel_run(0); // the philosophers stay frozen where they are
     kbd_remove();

@@ -1,5 +1,6 @@
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 TCB *curtask = nullptr;
 bool sched_idling = false;
@@ -14,8 +15,8 @@ bool flag_clear() { return !cpu_if(); }
 // waits here until a later schedule, which runs on another stack.
 Task *reaper = nullptr;
 
-void reap() {
-    if (!reaper) return;
+// Out of the way of the switch, which then saves fewer registers.
+[[gnu::noinline, gnu::cold]] void reap() {
     task_destroy(reaper);
     reaper = nullptr;
 }
@@ -53,11 +54,13 @@ bool choose(TCB &t) {
 // Nothing can run: wait for an interrupt with the flag set. A tick that
 // comes meanwhile enters timer_isr on this stack, which only keeps the clock
 // (sched_idling), so the walk resumes on an unchanged ring.
-void idle() {
+[[gnu::noinline, gnu::cold]] void idle() {
     sched_idling = true;
+    trace_idle(true);
     cpu_sti();
     cpu_idle();
     cpu_cli();
+    trace_idle(false);
     sched_idling = false;
 }
 
@@ -73,15 +76,23 @@ int32_t TaskList::adopt() {
     }
     t->setnext(t);
     append_ready(t);
+    trace_created(t, true);
     curtask = &current()->tcb();
     return 0;
 }
 
+void *task_pick(void *sp) {
+    curtask->savedsp = sp;
+    schedule();
+    return curtask->savedsp;
+}
+
 void schedule() {
     KASSERT(!cpu_if() && guard_installed);
-    reap();
+    if (reaper) reap();
     Task *cur = readyq.current();
     Task *first = cur->getnext(); // read before anything is unlinked
+    trace_leave(cur);
     retire(cur);
     if (!readyq.first())
         kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
@@ -92,6 +103,7 @@ void schedule() {
             if (choose(*curtask)) {
                 readyq.setcurrent(t);
                 curtask->tstate = T_RUNNING;
+                trace_switch(t);
                 return;
             }
             t = t->getnext();

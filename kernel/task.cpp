@@ -1,6 +1,7 @@
 #include "kalloc.h"
 #include "kassert.h"
 #include "kinternal.h"
+#include "trace.h"
 
 namespace {
 int32_t stacks_alive = 0;
@@ -49,6 +50,7 @@ int32_t TaskList::create(entry_t entry, uint32_t arg) {
     }
     t->setnext(first());
     append_ready(t);
+    trace_created(t, false);
     return int32_t(t->getkey());
 }
 

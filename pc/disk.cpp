@@ -3,6 +3,7 @@
 // the program may be started from anywhere, so at power-on the machine moves
 // to the pictures' folder when the one it was started in has none.
 #include "internal.h"
+#include "machine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +16,7 @@
 namespace {
 
 const char PROBE[] = "mesa.pcx";
+char start_dir[4096] = ".";
 
 bool has_pictures(const std::string &dir) { return access((dir + "/" + PROBE).c_str(), R_OK) == 0; }
 
@@ -45,11 +47,10 @@ void move_to_disk(const char *dir) {
 // Captures belong where the user started the program, not in the pictures'
 // folder: an unset, empty or relative TOVRA_CAPTURE_DIR is taken from there.
 void settle_capture_dir() {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return;
+    if (!getcwd(start_dir, sizeof start_dir)) return;
     const char *dir = getenv("TOVRA_CAPTURE_DIR");
     if (dir && *dir == '/') return;
-    std::string full = dir && *dir ? std::string(cwd) + "/" + dir : cwd;
+    std::string full = dir && *dir ? std::string(start_dir) + "/" + dir : start_dir;
     setenv("TOVRA_CAPTURE_DIR", full.c_str(), 1);
 }
 
@@ -83,3 +84,5 @@ FILE *disk_open(const char *name) {
     if (!f) close(fd);
     return f;
 }
+
+const char *pc_start_dir() { return start_dir; }

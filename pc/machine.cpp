@@ -16,6 +16,7 @@
 
 namespace {
 std::atomic<const PcFrontend *> frontend{nullptr};
+std::atomic<const PcObserver *> observer{nullptr};
 std::atomic<bool> powered{false};
 alignas(16) char crash_stack[64 * 1024];
 
@@ -139,10 +140,18 @@ void name_signals() {
 
 const char *signal_name(int sig) { return sig > 0 && sig < MAX_SIGNAL ? names[sig] : "?"; }
 
+// The run's record is finished after the screen is given back, so that a
+// crash's terminal comes back first; once only, whichever end comes first.
+void observer_end(int sig) {
+    const PcObserver *ob = observer.exchange(nullptr);
+    if (ob && ob->end) ob->end(sig);
+}
+
 void machine_end() {
     pit_stop_host();
     const PcFrontend *fe = frontend.exchange(nullptr);
     if (fe && fe->stop) fe->stop();
+    observer_end(0);
 }
 
 // A front end's stop need not be async-signal-safe, so every signal path
@@ -156,6 +165,7 @@ void give_back_async() {
 void on_terminate(int sig) {
     give_back_async();
     say("TOVRA: interrumpido (", signal_name(sig), ").\n");
+    observer_end(sig);
     _exit(128 + sig);
 }
 
@@ -166,6 +176,7 @@ void on_crash(int sig, siginfo_t *info, void *) {
         say("TOVRA: desbordamiento de la pila de una tarea; programa detenido.\n");
     else
         say("TOVRA: fallo grave (señal ", signal_name(sig), "); programa detenido.\n");
+    observer_end(sig);
     _exit(128 + sig);
 }
 
@@ -240,6 +251,8 @@ __attribute__((constructor(101))) void power_on() {
     powered = true;
     const PcFrontend *fe = frontend.load();
     if (fe && fe->start) fe->start();
+    const PcObserver *ob = observer.load();
+    if (ob && ob->start) ob->start();
 }
 } // namespace
 
@@ -256,4 +269,9 @@ bool frontend_attached() { return frontend.load() != nullptr; }
 void pc_register_frontend(const PcFrontend *fe) {
     frontend = fe;
     if (powered && fe && fe->start) fe->start();
+}
+
+void pc_register_observer(const PcObserver *ob) {
+    observer = ob;
+    if (powered && ob && ob->start) ob->start();
 }

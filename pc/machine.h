@@ -2,8 +2,11 @@
 // by benchmarks. The system never includes this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "pc.h"
 
 // ---- Settings of the virtual PC (never of the system).
 // Speed of the virtual clock: the timer chip's period is divided by it.
@@ -26,7 +29,7 @@ PcTimerState pc_timer_state();
 // The host timer's period as it is set now, in ns; 0 while it is stopped.
 uint64_t pc_host_timer_period_ns();
 
-// ---- Port recorder, for tests: every port access, in order.
+// ---- Port recorder, for tests: every port access, in order, but the trace port's.
 struct PortAccess {
     uint16_t port;
     uint8_t value;
@@ -95,3 +98,31 @@ constexpr int PC_EXIT_REFUSED = 1;
 // and how many hardware interrupts have been serviced so far.
 int pc_irq_signal(int line);
 uint32_t pc_irq_serviced();
+
+// ---- The trace port's queue (pc.h), drained from outside.
+struct PcTraceEntry {
+    uint64_t host_ns; // CLOCK_MONOTONIC when the record was written
+    uint32_t dropped; // records the full queue dropped just before this one
+    uint8_t len;
+    uint8_t bytes[TRACE_MAX]; // as the program wrote them
+};
+// Makes the port present, with room for `capacity` records (rounded up to a
+// power of two). Once per process; false when there is no memory for it.
+bool pc_trace_start(uint32_t capacity);
+bool pc_trace_started();
+// Moves up to `max` records out, oldest first. One caller at a time.
+size_t pc_trace_drain(PcTraceEntry *out, size_t max);
+// Records written and dropped since the start, in total.
+uint64_t pc_trace_written();
+uint64_t pc_trace_dropped();
+
+// ---- Whoever records the run (observe/) registers here, as a front end does.
+struct PcObserver {
+    void (*start)();      // at power-on, after the front end's start
+    void (*end)(int sig); // the machine ends: sig 0 at a normal exit, else the
+                          // signal that ends it; async-signal-safe
+};
+void pc_register_observer(const PcObserver *ob);
+
+// The folder the program was started from (power-on moves to the pictures').
+const char *pc_start_dir();

@@ -2,6 +2,8 @@
 // The system is written as if for a real-mode PC; only pc/ knows there is none.
 #pragma once
 
+#include "sanitizer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -71,8 +73,14 @@ void cpu_irq(int line);
 // Saves the callee-saved state on the current stack, calls pick(sp) with the
 // resulting stack pointer, and resumes the stack pointer that pick returns.
 // The caller has the flag clear. FPU and SSE control state survive the switch.
+// Inline, so that each place that switches is resumed by a jump of its own;
+// out of line under AddressSanitizer, which is told of every switch.
 using pick_t = void *(*)(void *sp);
+#if defined(__x86_64__) && !defined(PC_ASAN)
+#include "x86_64/switch.h"
+#else
 void cpu_switch(pick_t pick);
+#endif
 
 // Lays out a new stack (growing down from `top`) so that the first cpu_switch
 // to the returned stack pointer calls entry(arg) with the flag set, and a
@@ -96,6 +104,17 @@ void cpu_idle();
 // device, a pipe or a folder is refused at once, never waited for, as no
 // picture could come from it. Null when the file cannot be opened.
 FILE *disk_open(const char *name);
+
+// ---- Trace port, as PC emulators offer a debug port. While the machine
+// records, port_in(TRACE_PORT) reads TRACE_PRESENT, and FFh otherwise, as a
+// port without a device. A program reports by writing a record of at most
+// TRACE_MAX bytes at TRACE_SEG:0000h and then its length to TRACE_PORT, both
+// with interrupts disabled. The device stamps the record with the host's time
+// and queues it; a full queue drops the record and counts it, and never waits.
+constexpr uint16_t TRACE_PORT = 0xE9;
+constexpr uint8_t TRACE_PRESENT = 0xE9;
+constexpr uint16_t TRACE_SEG = 0x9F00;
+constexpr uint8_t TRACE_MAX = 32;
 
 // ---- Video BIOS (INT 10h AH=00h): mode 3 blanks the text page to 32/07h,
 // mode 13h clears the frame to 0; front ends show the current mode.

@@ -30,7 +30,10 @@ std::vector<PortAccess> pc_port_trace() {
     return std::vector<PortAccess>(trace, trace + n);
 }
 
+// The trace port reports on the program and is left out of the record of
+// what the program did with the others.
 void port_out(uint16_t port, uint8_t value) {
+    if (port == TRACE_PORT) return trace_out(value);
     record(port, value, true);
     if (port >= 0x40 && port <= 0x43)
         pit_out(port, value);
@@ -39,6 +42,7 @@ void port_out(uint16_t port, uint8_t value) {
 }
 
 uint8_t port_in(uint16_t port) {
+    if (port == TRACE_PORT) return trace_in();
     uint8_t value = 0xFF;
     if (port == 0x60) value = kbc_data();
     record(port, value, false);

@@ -3,12 +3,19 @@
 // (manual timer) unless a benchmark sends the host signal itself, so no stray
 // preemption lands in a measurement. Each benchmark creates the tasks it
 // needs and lets them end, so the lists hold only what it measures.
+//
+// TOVRA_BENCH_TRACE=1 starts the trace port first, with a thread on another
+// core that drains it as observe/'s thread would, so that the hooks write
+// every record. bench_kernel_notrace is built on the kernel with its trace
+// hooks compiled away: the kernel as it was before them.
 #include "kernel.h"
 #include "machine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <pthread.h>
 #include <sched.h>
 #include <semaphore.h>
@@ -16,12 +23,46 @@
 
 namespace {
 
+// Takes the records and throws them away: everything there is, then a pause
+// far shorter than the queue takes to fill at the benchmarks' pace, so that
+// nothing is dropped and the two cores seldom share a line.
+void *drain(void *) {
+    static PcTraceEntry batch[4096];
+    for (;;) {
+        while (pc_trace_drain(batch, 4096) == 4096) {
+        }
+        timespec nap = {0, 20000};
+        nanosleep(&nap, nullptr);
+    }
+    return nullptr;
+}
+
+void start_trace() {
+    const char *on = getenv("TOVRA_BENCH_TRACE");
+    // The queue observe/ asks for.
+    if (!on || *on != '1' || !pc_trace_start(1u << 16)) return;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t t;
+    pthread_create(&t, nullptr, drain, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 void start_kernel() {
     static bool started = false;
     if (started) return;
     started = true;
+    start_trace(); // before the kernel's first hook asks for the port
     pc_timer_manual(true);
     kernel_run(1);
+}
+
+// Records the trace port wrote and dropped while a benchmark ran.
+void count_records(benchmark::State &state, uint64_t written, uint64_t dropped) {
+    state.counters["records_per_iteration"] =
+        double(pc_trace_written() - written) / double(state.iterations());
+    state.counters["dropped"] = double(pc_trace_dropped() - dropped);
 }
 
 // Ends the benchmark's tasks: each sees `stop` when it next runs and returns.
@@ -45,10 +86,12 @@ void sem_partner(uint32_t) {
 void BM_kernel_sem_roundtrip(benchmark::State &state) {
     start_kernel();
     task_create(sem_partner, 0);
+    uint64_t written = pc_trace_written(), dropped = pc_trace_dropped();
     for (auto _ : state) {
         sem_signal(&ping);
         sem_wait(&pong);
     }
+    count_records(state, written, dropped);
     stop = true;
     sem_signal(&ping);
     end_tasks();
@@ -68,10 +111,12 @@ void BM_kernel_mbox_roundtrip(benchmark::State &state) {
     start_kernel();
     task_create(mbox_partner, 0);
     uint32_t v = 0;
+    uint64_t written = pc_trace_written(), dropped = pc_trace_dropped();
     for (auto _ : state) {
         mbox_send(1, ++v);
         benchmark::DoNotOptimize(mbox_receive(2));
     }
+    count_records(state, written, dropped);
     stop = true;
     mbox_send(1, 0);
     end_tasks();

@@ -34,6 +34,12 @@ void read_setting() {
         fprintf(stderr,
                 "TOVRA_SCREEN=%s no es valido (auto, terminal, window, headless): se usa auto.\n",
                 v);
+    v = getenv("TOVRA_TERM_PICTURE");
+    set.picture = picture_setting(v, &unknown);
+    if (unknown)
+        fprintf(stderr,
+                "TOVRA_TERM_PICTURE=%s no es valido (auto, sixel, kitty, symbols): se usa auto.\n",
+                v);
     set.trace_times = getenv("TOVRA_TRACE_TIMES") && *getenv("TOVRA_TRACE_TIMES") == '1';
     set.facts.stdout_tty = isatty(1);
     set.facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||

@@ -40,7 +40,7 @@ Screen *make(ScreenKind k) {
     case ScreenKind::TERMINAL_TEXT:
         return make_terminal_text();
     case ScreenKind::TERMINAL_GRAPHIC:
-        return make_terminal_graphic(graphic_note());
+        return make_terminal_graphic(graphic_note(), front.settings.picture);
     case ScreenKind::WINDOW:
         return make_window();
     case ScreenKind::HEADLESS:

@@ -36,14 +36,16 @@
 #include "choose.h"
 #include "screen.h"
 #include "snapshot.h"
+#include "termpic.h"
 
 struct FrontSettings {
-    ScreenSetting screen = ScreenSetting::AUTO; // TOVRA_SCREEN
-    HostFacts facts{};                          // what the host offers
-    bool trace_times = false;                   // TOVRA_TRACE_TIMES=1
-    std::string term_why;                       // why the terminal cannot draw, if it cannot
-    uint8_t poweron_page[TEXT_PAGE_BYTES] = {}; // the text page before the system wrote it
-    int wake_pipe[2] = {-1, -1};                // a byte wakes the thread at once
+    ScreenSetting screen = ScreenSetting::AUTO;    // TOVRA_SCREEN
+    PictureSetting picture = PictureSetting::AUTO; // TOVRA_TERM_PICTURE
+    HostFacts facts{};                             // what the host offers
+    bool trace_times = false;                      // TOVRA_TRACE_TIMES=1
+    std::string term_why;                          // why the terminal cannot draw, if it cannot
+    uint8_t poweron_page[TEXT_PAGE_BYTES] = {};    // the text page before the system wrote it
+    int wake_pipe[2] = {-1, -1};                   // a byte wakes the thread at once
     pthread_t thread{};
 };
 

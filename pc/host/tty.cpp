@@ -104,6 +104,10 @@ void tty_keys_mode() {
     if (!out) return;
     termios t = hold.saved;
     t.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    // Ctrl-C flushes the output by default, and a writer that was waiting
+    // for room in a pseudo-terminal can then wait for ever (Linux 6.18,
+    // behind tmux), and the give-back behind it: what is on its way goes out.
+    t.c_lflag |= NOFLSH;
     t.c_iflag &= ~(IXON | ICRNL);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;

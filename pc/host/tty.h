@@ -16,8 +16,9 @@ bool tty_hold(int fd);
 // The bytes that undo what the holder has written (alternate screen, hidden
 // cursor...), written on give-back; copied, so the caller's string may go.
 void tty_set_leave(const char *seq);
-// Key mode: no echo, no line editing, Ctrl-C still a signal; Ctrl-S, Ctrl-Z
-// and the like become keys. Only while the terminal is held.
+// Key mode: no echo, no line editing, Ctrl-C still a signal (that leaves the
+// output alone); Ctrl-S, Ctrl-Z and the like become keys. Only while the
+// terminal is held.
 void tty_keys_mode();
 // Writes the leave bytes and puts the saved modes back; the terminal may be
 // held again. Async-signal-safe.

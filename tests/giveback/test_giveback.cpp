@@ -2,12 +2,16 @@
 // same `stty -a`, the cursor shown, the normal screen; and where it did not
 // end normally, one clear line in Spanish and an exit status that says why.
 // Both builds, the text display and the picture in the terminal, in tmux; the
-// window closed under Xvfb.
+// window closed under Xvfb. The run's trace and report are complete after
+// every one of these ends.
 #include "tmux_session.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -20,18 +24,21 @@ struct Ending {
     const char *what; // tmux keys, a signal name, or the fault
     int status;
     const char *message; // on the terminal after the end; empty: none
+    const char *ended;   // how the report says the run ended
 };
 
 const Ending ENDINGS[] = {
-    {"Esc", How::KEYS, "Escape", 0, ""},
-    {"CtrlC", How::KEYS, "C-c", 128 + 2, "TOVRA: interrumpido (SIGINT)."},
-    {"Term", How::SIGNAL, "TERM", 128 + 15, "TOVRA: interrumpido (SIGTERM)."},
-    {"Hup", How::SIGNAL, "HUP", 128 + 1, "TOVRA: interrumpido (SIGHUP)."},
+    {"Esc", How::KEYS, "Escape", 0, "", "el programa terminó"},
+    {"CtrlC", How::KEYS, "C-c", 128 + 2, "TOVRA: interrumpido (SIGINT).", "interrumpido (SIGINT)"},
+    {"Term", How::SIGNAL, "TERM", 128 + 15, "TOVRA: interrumpido (SIGTERM).",
+     "interrumpido (SIGTERM)"},
+    {"Hup", How::SIGNAL, "HUP", 128 + 1, "TOVRA: interrumpido (SIGHUP).", "interrumpido (SIGHUP)"},
     {"Crash", How::FAULT, "crash", 128 + 11,
      "TOVRA: fallo grave (se\xc3\xb1"
-     "al SIGSEGV); programa detenido."},
+     "al SIGSEGV); programa detenido.",
+     "fallo grave (SIGSEGV)"},
     {"Overflow", How::FAULT, "overflow", 128 + 11,
-     "TOVRA: desbordamiento de la pila de una tarea; programa detenido."},
+     "TOVRA: desbordamiento de la pila de una tarea; programa detenido.", "fallo grave (SIGSEGV)"},
 };
 
 struct Build {
@@ -41,9 +48,12 @@ const Build BUILDS[] = {{"buzones", BUZONES, FAULTY_BUZONES},
                         {"semaforos", SEMAFOROS, FAULTY_SEMAFOROS}};
 
 struct Display {
-    const char *name, *option;
+    const char *name, *option, *env;
 };
-const Display DISPLAYS[] = {{"Text", "-t"}, {"HalfBlocks", ""}};
+// The picture in symbols, as tmux takes it, and in sixels, forced: tmux drops
+// them, but what gives the terminal back then clears the images first.
+const Display DISPLAYS[] = {
+    {"Text", "-t", ""}, {"Symbols", "", ""}, {"Sixel", "", "TOVRA_TERM_PICTURE=sixel "}};
 
 using Case = std::tuple<Build, Display, Ending>;
 
@@ -51,7 +61,35 @@ void PrintTo(const Build &b, std::ostream *os) { *os << b.name; }
 void PrintTo(const Display &d, std::ostream *os) { *os << d.name; }
 void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
 
-std::string command(const Case &c) {
+// Where each case's run is recorded.
+struct Record {
+    std::string trace, report;
+    explicit Record(const std::string &name)
+        : trace(testing::TempDir() + "giveback-" + name + ".json"),
+          report(testing::TempDir() + "giveback-" + name + ".html") {
+        std::remove(trace.c_str());
+        std::remove(report.c_str());
+    }
+    std::string env() const { return "TOVRA_TRACE=" + trace + " TOVRA_REPORT=" + report + " "; }
+};
+
+// Both files whole: the trace parses and nests, nothing was lost at this
+// pace, the report's figures are the trace's and it tells how the run ended.
+void expect_recorded(const Record &r, const std::string &ended) {
+    std::string out = shell_output(std::string("python3 ") + CHECK_TRACE + " " + r.trace +
+                                   " --report " + r.report + " --lost-zero 2>&1; echo status $?");
+    EXPECT_NE(out.find("status 0"), std::string::npos) << out;
+    std::ifstream in(r.report);
+    std::stringstream page;
+    page << in.rdbuf();
+    std::string html = page.str();
+    EXPECT_EQ(html.substr(html.size() < 8 ? 0 : html.size() - 8), "</html>\n")
+        << "the report is cut";
+    EXPECT_NE(html.find("Fin: " + ended + "."), std::string::npos)
+        << "the report does not say: " << ended;
+}
+
+std::string command(const Case &c, const Record &r) {
     const auto &[build, display, ending] = c;
     std::string prog = ending.how == How::FAULT ? std::string(build.faulty) + " " + ending.what
                                                 : std::string(build.program);
@@ -59,7 +97,7 @@ std::string command(const Case &c) {
     // keeps the wrapper alive through Ctrl-C, as an interactive shell would
     // be, while the program still gets the signal with its default action.
     return std::string("trap : INT; cd ") + PICTURES + " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
-           prog + " " + display.option;
+           r.env() + display.env + prog + " " + display.option;
 }
 
 // The terminal as it was before the program started, and the message.
@@ -81,8 +119,10 @@ class GiveBack : public ::testing::TestWithParam<Case> {};
 
 TEST_P(GiveBack, TerminalAsItWasAndWhy) {
     const Ending &ending = std::get<2>(GetParam());
+    const auto &[build, display, how] = GetParam();
+    Record record(std::string(build.name) + display.name + how.name);
     TmuxSession tmux;
-    tmux.start(command(GetParam()));
+    tmux.start(command(GetParam(), record));
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; }))
         << "the program never took the terminal:\n"
         << tmux.plain();
@@ -94,6 +134,7 @@ TEST_P(GiveBack, TerminalAsItWasAndWhy) {
         shell_output(std::string("kill -") + ending.what + " " + pid);
     }
     expect_given_back(tmux, ending.status, ending.message);
+    expect_recorded(record, ending.ended);
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case> &i) {
@@ -116,15 +157,17 @@ TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
         << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
     Xvfb x;
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    Record record(std::string("window-") + GetParam().name);
     TmuxSession tmux;
     tmux.start(std::string("cd ") + PICTURES + " && DISPLAY=" + x.display() +
-               " TOVRA_SCREEN=auto " + GetParam().program);
+               " TOVRA_SCREEN=auto " + record.env() + GetParam().program);
     std::string pid;
     ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(GetParam().program)).empty(); }));
     std::string id = find_window(x, pid_t(std::stoi(pid)), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << tmux.plain();
     x.run(std::string(WM_CLOSE) + " " + id);
     expect_given_back(tmux, 0, "");
+    expect_recorded(record, "el programa terminó");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, WindowClosed, ::testing::ValuesIn(BUILDS),

@@ -41,6 +41,13 @@ int runs() {
     return n > 0 ? n : 4;
 }
 
+// The sanitizer's own handler for a fault deadlocks when the signal lands
+// while its runtime holds its allocator's lock, as it does in its start-up;
+// these signals come from outside, so they are left to the program.
+const char NO_SANITIZER_SIGNALS[] =
+    "\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:"
+    "handle_sigfpe=0:handle_sigill=0:handle_abort=0\"";
+
 constexpr int PATIENCE_S = 60; // for what a loaded host may delay; only a failure waits it
 
 // The program under the pane, looked for every millisecond: the start-up is
@@ -103,8 +110,8 @@ void send_and_check(const EndingSignal &s, const Run &r, Landed &landed) {
     SCOPED_TRACE(describe(r));
     TmuxSession tmux;
     tmux.start(std::string("ulimit -c 0; cd ") + PICTURES +
-               " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " + r.build.program + " " +
-               r.display.option);
+               " && ASAN_OPTIONS=" + NO_SANITIZER_SIGNALS +
+               " TOVRA_SCREEN=terminal TOVRA_SPEED=4 " + r.build.program + " " + r.display.option);
     std::string pid = program_pid_soon(tmux, r.build.program);
     ASSERT_FALSE(pid.empty()) << tmux.plain();
     if (!r.at_start) {

@@ -1,0 +1,374 @@
+// The kernel and the philosophers as the records tell them, change by change.
+// The ready ring is kept as the kernel keeps it: creations and wakes enter
+// before its head, blocks and ends leave it.
+#include "observe.h"
+
+#include <algorithm>
+
+#define TELL(call)                                                                                 \
+    for (Listener * l : listeners) l->call
+
+namespace {
+
+void drop(std::vector<uint32_t> &v, uint32_t key) {
+    v.erase(std::remove(v.begin(), v.end(), key), v.end());
+}
+
+int left_of(int i) { return (i + PHILS - 1) % PHILS; }
+int right_of(int i) { return (i + 1) % PHILS; }
+
+} // namespace
+
+const TaskView *Model::task(uint32_t key) const {
+    auto it = task_map.find(key);
+    return it == task_map.end() ? nullptr : &it->second;
+}
+
+TaskView &Model::task_at(uint32_t key) {
+    auto it = task_map.find(key);
+    if (it != task_map.end()) return it->second;
+    // Never told of (its creation was lost): it ran, so it is in the ring.
+    TaskView &t = task_map[key];
+    t.key = key;
+    ready.push_back(key);
+    TELL(task_appeared(*this, t));
+    return t;
+}
+
+SemView &Model::sem_at(uint64_t addr) {
+    SemView &s = sem_map[addr];
+    s.addr = addr;
+    return s;
+}
+
+MboxView &Model::mbox_at(uint32_t id) {
+    MboxView &m = mbox_map[id];
+    m.id = id;
+    return m;
+}
+
+const SemView *Model::sem_of_key(uint32_t key) const {
+    auto it = sem_keys.find(key);
+    if (it == sem_keys.end()) return nullptr;
+    auto s = sem_map.find(it->second);
+    return s == sem_map.end() ? nullptr : &s->second;
+}
+
+size_t Model::runnable() const {
+    size_t n = 0;
+    for (uint32_t k : ready) {
+        const TaskView &t = task_map.at(k);
+        n += t.state == TaskState::READY || t.state == TaskState::RUNNING;
+    }
+    return n;
+}
+
+void Model::ring_check() {
+    size_t n = ready.size(), r = runnable();
+    max_ring = std::max(max_ring, n);
+    max_runnable = std::max(max_runnable, r);
+    if (n == last_ring && r == last_runnable) return;
+    last_ring = n;
+    last_runnable = r;
+    TELL(ring_changed(*this));
+}
+
+// A halt lasts until the next record, whatever it is: only an interrupt
+// ends it, and every interrupt the kernel takes is recorded.
+void Model::end_halt() {
+    if (!halt) return;
+    halt = false;
+    TELL(halted(*this, halt_task, halt_in_scheduler, halt_from));
+}
+
+void Model::apply(const Event &e) {
+    if (!have_origin) {
+        origin = e.host_ns;
+        have_origin = true;
+    }
+    // Host stamps never step back; this keeps a lost record from making them.
+    uint64_t ns = e.host_ns > origin ? e.host_ns - origin : 0;
+    stamp.ns = std::max(stamp.ns, ns);
+    stamp.ms = e.r.msclock;
+    ++records;
+    if (e.dropped) {
+        lost += e.dropped;
+        TELL(lost(*this, e.dropped));
+    }
+    end_halt();
+    const TraceRecord &r = e.r;
+    switch (r.kind) {
+    case TR_TICK:
+        ++ticks;
+        break;
+    case TR_SWITCH:
+        on_switch(r);
+        break;
+    case TR_WAKE:
+        on_wake(r);
+        break;
+    case TR_SEM_BLOCK:
+    case TR_SEM_WAIT:
+    case TR_SEM_SIGNAL:
+        resync(r.task);
+        on_sem(r);
+        break;
+    case TR_MBOX_SEND:
+    case TR_MBOX_RECEIVE:
+    case TR_MBOX_PEEK:
+    case TR_MBOX_CREATED:
+    case TR_MBOX_DELETED:
+        resync(r.task);
+        on_mbox(r);
+        break;
+    case TR_TASK_CREATED:
+        on_created(r);
+        break;
+    case TR_IDLE:
+        on_idle(r);
+        break;
+    case TR_PHIL:
+        if (r.a < PHILS && r.b <= PHIL_EATING) on_phil(int(r.a), int16_t(r.b));
+        break;
+    case TR_ROLE:
+        on_role(r);
+        break;
+    case TR_MARK:
+        TELL(marked(*this, r.a));
+        break;
+    default:
+        ++unknown;
+    }
+}
+
+// A record made by a task that the model does not think runs: a switch was
+// lost. The task runs from here, and whoever ran stopped for no known reason.
+void Model::resync(uint16_t key) {
+    if (key == TRACE_NOBODY || key == run || lost == 0) return;
+    if (run != TRACE_NOBODY) {
+        TaskView &was = task_at(run);
+        was.state = TaskState::READY;
+        TELL(run_ended(*this, was, WHY_LOST, stamp));
+    }
+    TaskView &t = task_at(key);
+    t.state = TaskState::RUNNING;
+    run = key;
+    TELL(run_began(*this, t));
+}
+
+void Model::leave(TaskView &t, uint8_t why, uint64_t arg, const Stamp &at) {
+    switch (why) {
+    case TRACE_SLEEP:
+        t.state = TaskState::SLEEPING;
+        t.wake = uint32_t(arg);
+        break;
+    case TRACE_BLOCK:
+        t.state = TaskState::BLOCKED;
+        t.wait_key = uint32_t(arg);
+        t.blocked_in_call = true;
+        drop(ready, t.key);
+        waiting.push_back(t.key);
+        break;
+    case TRACE_EXIT:
+        t.state = TaskState::DEAD;
+        drop(ready, t.key);
+        break;
+    default:
+        t.state = TaskState::READY;
+    }
+    TELL(run_ended(*this, t, why, at));
+}
+
+void Model::on_switch(const TraceRecord &r) {
+    uint32_t from = r.b, to = r.c;
+    uint8_t why = r.flags;
+    bool stays = from == to && (why == TRACE_SLICE || why == TRACE_VOLUNTARY);
+    if (run == from && stays) {
+        task_at(from).state = TaskState::RUNNING;
+        return;
+    }
+    if (run != TRACE_NOBODY && run != from) resync(uint16_t(from));
+    if (run == from) {
+        leave(task_at(from), why, r.a, stamp);
+    } else if (stopped == from) {
+        // It stopped when the scheduler went idle; only now is it told why.
+        leave(task_at(from), why, r.a, stopped_at);
+    }
+    stopped = TRACE_NOBODY;
+    TaskView &t = task_at(to);
+    t.state = TaskState::RUNNING;
+    ++t.runs;
+    ++switches;
+    run = to;
+    TELL(run_began(*this, t));
+    ring_check();
+}
+
+void Model::on_wake(const TraceRecord &r) {
+    const TaskView *woken = nullptr;
+    if (r.b != TRACE_NOBODY) {
+        TaskView &t = task_at(r.b);
+        drop(waiting, t.key);
+        drop(ready, t.key);
+        ready.push_back(t.key);
+        t.state = TaskState::READY;
+        woken = &t;
+    }
+    TELL(woke(*this, r.task, uint32_t(r.a), woken));
+    if (woken) ring_check();
+}
+
+void Model::on_created(const TraceRecord &r) {
+    uint32_t key = uint32_t(r.a);
+    bool adopted = r.flags & TRACE_ADOPTED;
+    if (task_map.count(key)) drop(ready, key); // a key used again after its task ended
+    TaskView &t = task_map[key];
+    t = TaskView{};
+    t.key = key;
+    t.adopted = adopted;
+    ready.push_back(key);
+    TELL(task_appeared(*this, t));
+    if (adopted) {
+        // The program was already running when it became a task.
+        t.state = TaskState::RUNNING;
+        run = key;
+        TELL(run_began(*this, t));
+    }
+    ring_check();
+}
+
+void Model::on_idle(const TraceRecord &r) {
+    if (!(r.flags & TRACE_ENTER)) return; // the halt ended at the record before
+    bool scheduler = !(r.flags & TRACE_HALT);
+    if (scheduler && run != TRACE_NOBODY) {
+        // The running task has stopped; the switch that follows says why.
+        stopped = run;
+        stopped_at = stamp;
+        run = TRACE_NOBODY;
+    }
+    halt = true;
+    halt_in_scheduler = scheduler;
+    halt_task = scheduler ? TRACE_NOBODY : uint32_t(r.task);
+    halt_from = stamp;
+}
+
+void Model::on_sem(const TraceRecord &r) {
+    SemView &s = sem_at(r.a);
+    if (r.kind == TR_SEM_BLOCK) {
+        sem_keys[r.b] = r.a;
+        TELL(sem_changed(*this, s, r.kind, true));
+        return;
+    }
+    s.value = uint16_t(r.b);
+    s.value_known = true;
+    s.max = std::max(s.max, s.value);
+    bool blocked = false;
+    if (r.kind == TR_SEM_WAIT) {
+        ++s.waits;
+        if (r.task != TRACE_NOBODY) {
+            TaskView &t = task_at(r.task);
+            blocked = t.blocked_in_call;
+            t.blocked_in_call = false;
+        }
+        s.blocked_waits += blocked;
+    } else {
+        ++s.signals;
+    }
+    TELL(sem_changed(*this, s, r.kind, blocked));
+}
+
+void Model::on_mbox(const TraceRecord &r) {
+    MboxView &m = mbox_at(uint32_t(r.a));
+    bool failed = false, blocked = false;
+    if (r.kind == TR_MBOX_SEND || r.kind == TR_MBOX_RECEIVE || r.kind == TR_MBOX_PEEK) {
+        // A send that succeeds always adds one message.
+        failed = r.kind == TR_MBOX_SEND && r.b <= m.length;
+        m.length = r.b;
+        m.max = std::max(m.max, m.length);
+        mboxes_err = int16_t(int8_t(r.flags));
+        if (r.kind == TR_MBOX_SEND) ++m.sends, m.failed += failed;
+        if (r.kind == TR_MBOX_RECEIVE) ++m.receives;
+        if (r.kind == TR_MBOX_PEEK) ++m.peeks;
+        if (r.kind == TR_MBOX_RECEIVE && r.task != TRACE_NOBODY) {
+            TaskView &t = task_at(r.task);
+            blocked = t.blocked_in_call;
+            t.blocked_in_call = false;
+        }
+    }
+    TELL(mbox_changed(*this, m, r.kind, failed, blocked, r.c));
+}
+
+void Model::on_phil(int i, int16_t to) {
+    PhilView &p = phils[i];
+    phil_seen = true;
+    int16_t from = p.state;
+    Stamp since = p.since;
+    uint32_t held = stamp.ms - since.ms;
+    p.ms_in[from] += held;
+    if (from == PHIL_HUNGRY && to == PHIL_EATING) {
+        ++p.hungers;
+        p.hunger_total += held;
+        p.hunger_max = std::max(p.hunger_max, held);
+    }
+    if (from == PHIL_EATING) {
+        for (int &f : forks)
+            if (f == i) f = -1;
+    }
+    p.state = to;
+    p.since = stamp;
+    if (to == PHIL_EATING) {
+        ++p.meals;
+        forks[left_of(i)] = forks[i] = i;
+    }
+    TELL(phil_changed(*this, i, from, since));
+    if (to != PHIL_EATING) return;
+    for (int j : {left_of(i), right_of(i)}) {
+        if (phils[j].state != PHIL_EATING || broken) continue;
+        broken = true;
+        broken_pair[0] = std::min(i, j);
+        broken_pair[1] = std::max(i, j);
+        broken_at = stamp;
+        TELL(neighbours_ate(*this, i, j));
+    }
+}
+
+void Model::on_role(const TraceRecord &r) {
+    int16_t phil = int16_t(int32_t(r.c));
+    if (phil >= PHILS) phil = -1;
+    if (r.flags == TRACE_OBJ_TASK) {
+        // A role for a task never made (its creation failed) names nothing.
+        if (!task_map.count(uint32_t(r.a))) return;
+        TaskView &t = task_map[uint32_t(r.a)];
+        if (r.b == TRACE_ROLE_PHILOSOPHER && phil >= 0) {
+            t.phil = phil;
+            phils[phil].task = t.key;
+            phil_seen = true;
+        }
+        TELL(task_named(*this, t));
+    } else if (r.flags == TRACE_OBJ_SEM) {
+        SemView &s = sem_at(r.a);
+        s.role = uint8_t(r.b);
+        s.phil = phil;
+        s.value = uint16_t(r.d);
+        s.value_known = true;
+        s.max = std::max(s.max, s.value);
+        TELL(sem_changed(*this, s, TR_ROLE, false));
+    } else if (r.flags == TRACE_OBJ_MBOX) {
+        MboxView &m = mbox_at(uint32_t(r.a));
+        m.role = uint8_t(r.b);
+        m.phil = phil;
+        m.length = r.d;
+        m.max = std::max(m.max, m.length);
+        TELL(mbox_changed(*this, m, TR_ROLE, false, false, 0));
+    }
+}
+
+void Model::finish() {
+    end_halt();
+    if (run != TRACE_NOBODY) {
+        TaskView &t = task_at(run);
+        TELL(run_ended(*this, t, WHY_END, stamp));
+    }
+    for (PhilView &p : phils) p.ms_in[p.state] += stamp.ms - p.since.ms;
+    TELL(finished(*this));
+}

@@ -1,0 +1,212 @@
+// Recording a run: a thread of its own drains the trace port, feeds the model
+// and writes the files, so that the system's thread never waits on a file.
+// The session is never freed: its end may come from a signal handler or
+// from the last exit handler, after every static object is gone.
+#include "observe.h"
+#include "report.h"
+#include "tef.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t QUEUE = 1u << 16; // records the port holds between drains
+constexpr size_t BATCH = 4096;
+// A drain ten times a second holds the program's pace at any speed a person
+// watches; a busy queue (a fast virtual clock) is drained far more often.
+constexpr int DRAIN_MS = 100, BUSY_DRAIN_MS = 5;
+constexpr size_t BUSY = QUEUE / 8;
+constexpr int END_WAIT_MS = 10000;
+
+struct Session {
+    FILE *trace = nullptr, *report = nullptr;
+    std::string program;
+    Model model;
+    TefWriter *tef = nullptr;
+    Report pages;
+    std::vector<PcTraceEntry> batch = std::vector<PcTraceEntry>(BATCH);
+    pthread_t thread{};
+    int wake[2] = {-1, -1};
+    std::atomic<bool> quit{false}, done{false};
+    std::atomic<int> end_sig{0};
+    std::atomic<uint64_t> read{0};
+};
+
+Session *session = nullptr;
+std::atomic<bool> ending{false};
+
+size_t pump(Session &s) {
+    size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
+    Event e;
+    for (size_t i = 0; i < n; ++i)
+        if (decode(s.batch[i], &e)) s.model.apply(e);
+    s.read.fetch_add(n, std::memory_order_release);
+    return n;
+}
+
+void sleep_ms(int ms) {
+    timespec t = {0, long(ms) * 1000000};
+    nanosleep(&t, nullptr);
+}
+
+void wait_for_work(Session &s, int ms) {
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(s.wake[0], &fds);
+    timeval t = {0, ms * 1000};
+    if (select(s.wake[0] + 1, &fds, nullptr, nullptr, &t) > 0) {
+        char drain[64];
+        while (read(s.wake[0], drain, sizeof drain) > 0) {
+        }
+    }
+}
+
+std::string ending_text(int sig) {
+    if (sig == 0) return "el programa terminó";
+    const char *name = sigabbrev_np(sig);
+    std::string n = std::string("SIG") + (name ? name : "?");
+    bool crash =
+        sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGABRT;
+    return (crash ? "fallo grave (" : "interrumpido (") + n + ")";
+}
+
+void finish(Session &s) {
+    while (pump(s) > 0) {
+    }
+    s.model.finish();
+    std::string how = ending_text(s.end_sig.load());
+    if (s.tef) {
+        s.tef->end(s.model, how.c_str());
+        fclose(s.trace);
+    }
+    if (s.report) {
+        s.pages.write(s.report, s.model, s.program, how);
+        fclose(s.report);
+    }
+}
+
+void *run(void *) {
+    Session &s = *session;
+    if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
+    s.model.listen(&s.pages);
+    size_t drained = 0;
+    while (!s.quit.load()) {
+        wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
+        drained = 0;
+        for (size_t n = BATCH; n == BATCH;) drained += n = pump(s);
+        if (s.trace) fflush(s.trace);
+    }
+    finish(s);
+    s.done.store(true);
+    return nullptr;
+}
+
+FILE *open_for(const char *path, const char *what) {
+    FILE *f = fopen(path, "w");
+    if (!f)
+        fprintf(stderr, "TOVRA: no se puede escribir %s en %s (%s); la ejecución sigue sin él.\n",
+                what, path, strerror(errno));
+    return f;
+}
+
+bool same_file(FILE *a, FILE *b) {
+    struct stat sa, sb;
+    return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string program_name() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "tovra";
+    std::string p(buf, size_t(n));
+    return p.substr(p.rfind('/') + 1);
+}
+
+void start_thread(Session &s) {
+    // Every signal goes to the CPU thread: interrupts are its business.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_create(&s.thread, nullptr, run, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+} // namespace
+
+bool observe_start(const char *trace_path, const char *report_path) {
+    if (session) return true;
+    FILE *trace = trace_path && *trace_path ? open_for(trace_path, "el registro") : nullptr;
+    FILE *report = report_path && *report_path ? open_for(report_path, "el informe") : nullptr;
+    if (trace && report && same_file(trace, report)) {
+        fputs("TOVRA: TOVRA_TRACE y TOVRA_REPORT nombran el mismo fichero; solo se escribe el "
+              "registro.\n",
+              stderr);
+        fclose(report);
+        report = nullptr;
+    }
+    if (!trace && !report) return false;
+    if (!pc_trace_start(QUEUE)) {
+        fputs("TOVRA: no hay memoria para el registro; la ejecución sigue sin él.\n", stderr);
+        if (trace) fclose(trace);
+        if (report) fclose(report);
+        return false;
+    }
+    session = new Session;
+    session->trace = trace;
+    session->report = report;
+    session->program = program_name();
+    if (trace) setvbuf(trace, nullptr, _IOFBF, 1 << 20);
+    if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) session->wake[0] = session->wake[1] = -1;
+    start_thread(*session);
+    return true;
+}
+
+namespace {
+std::string from_start_dir(const char *path) {
+    if (!path || !*path || path[0] == '/') return path ? path : "";
+    return std::string(pc_start_dir()) + "/" + path;
+}
+} // namespace
+
+void observe_start_from_environment() {
+    std::string trace = from_start_dir(getenv("TOVRA_TRACE"));
+    std::string report = from_start_dir(getenv("TOVRA_REPORT"));
+    if (trace.empty() && report.empty()) return;
+    observe_start(trace.c_str(), report.c_str());
+}
+
+bool observe_sync() {
+    if (!session) return true;
+    uint64_t target = pc_trace_written();
+    for (int waited = 0; session->read.load(std::memory_order_acquire) < target; ++waited) {
+        if (waited >= 60000) return false;
+        if (session->wake[1] >= 0) [[maybe_unused]]
+            ssize_t n = write(session->wake[1], "", 1);
+        sleep_ms(1);
+    }
+    return true;
+}
+
+void observe_end(int sig) {
+    Session *s = session;
+    if (!s || pthread_equal(pthread_self(), s->thread)) return; // its own crash: nobody to wait for
+    if (!ending.exchange(true)) {
+        s->end_sig.store(sig);
+        s->quit.store(true);
+        if (s->wake[1] >= 0) [[maybe_unused]]
+            ssize_t n = write(s->wake[1], "", 1);
+    }
+    for (int waited = 0; !s->done.load() && waited < END_WAIT_MS; ++waited) sleep_ms(1);
+}

@@ -1,0 +1,13 @@
+#include "text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::string printed(const char *fmt, ...) {
+    char buf[256];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}

@@ -1,0 +1,176 @@
+// The trace port (pc.h): a debug port that queues what the program reports,
+// stamped with the host's time, for a drain outside the program. The device
+// knows nothing of what the records mean.
+#include "internal.h"
+#include "machine.h"
+#include "stamp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// One to a cache line, so that the drain reading one never takes from the
+// writer a line it is still filling.
+struct alignas(64) Slot {
+    uint64_t stamp;
+    uint32_t dropped;
+    uint8_t len;
+    alignas(16) uint8_t bytes[TRACE_MAX];
+};
+
+// One producer, the CPU thread with interrupts disabled; one consumer.
+Slot *ring = nullptr;
+uint64_t mask = 0;
+std::atomic<uint64_t> head{0}, tail{0};
+std::atomic<bool> present{false};
+const uint8_t *area = nullptr; // TRACE_SEG:0000h
+uint32_t drops_pending = 0;    // producer's: dropped since its last record
+uint64_t tail_seen = 0;        // producer's: the consumer's tail when last read
+std::atomic<uint64_t> drops_total{0};
+bool tsc = false;
+
+int64_t mono_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+uint64_t stamp() { return tsc ? stamp_read() : uint64_t(mono_ns()); }
+
+// A stamp and the host time it stands for. The host may stop the thread
+// between the two reads, so the tightest of a few brackets is kept.
+struct Pair {
+    uint64_t stamp;
+    int64_t ns;
+};
+
+Pair read_pair() {
+    Pair best{0, 0};
+    int64_t best_gap = INT64_MAX;
+    for (int i = 0; i < 5; ++i) {
+        int64_t before = mono_ns();
+        uint64_t s = stamp();
+        int64_t after = mono_ns();
+        if (after - before < best_gap) {
+            best_gap = after - before;
+            best = Pair{s, before + (after - before) / 2};
+        }
+    }
+    return best;
+}
+
+// Stamps become host nanoseconds on the drain's side, along a line that is
+// re-aimed at the host clock at every drain and never steps back: each piece
+// starts where the last one ended.
+struct Clock {
+    Pair base{0, 0}, anchor{0, 0};
+    double rate = 1.0, nominal = 1.0; // ns per stamp
+
+    int64_t ns(uint64_t s) const {
+        if (s <= anchor.stamp) return anchor.ns;
+        return anchor.ns + int64_t(double(s - anchor.stamp) * rate);
+    }
+    void start();
+    void reaim();
+} clock_line;
+
+constexpr int64_t CALIBRATE_NS = 2000000;
+constexpr int64_t CATCH_UP_NS = 100000000; // an error is absorbed over this long
+constexpr double MAX_STEER = 0.01;
+
+void Clock::start() {
+    base = anchor = read_pair();
+    if (!tsc) return;
+    Pair end;
+    do {
+        end = read_pair();
+    } while (end.ns < base.ns + CALIBRATE_NS);
+    nominal = rate = double(end.ns - base.ns) / double(end.stamp - base.stamp);
+}
+
+// After the records drained so far: the next piece starts now, steered so
+// that it meets the host clock again within CATCH_UP_NS.
+void Clock::reaim() {
+    if (!tsc) return;
+    Pair now = read_pair();
+    int64_t here = ns(now.stamp);
+    if (now.stamp > base.stamp && now.ns > base.ns + CALIBRATE_NS)
+        nominal = double(now.ns - base.ns) / double(now.stamp - base.stamp);
+    double steer = double(now.ns - here) / double(CATCH_UP_NS);
+    if (steer > MAX_STEER) steer = MAX_STEER;
+    if (steer < -MAX_STEER) steer = -MAX_STEER;
+    anchor = Pair{now.stamp, here};
+    rate = nominal * (1.0 + steer);
+}
+
+} // namespace
+
+bool pc_trace_start(uint32_t capacity) {
+    if (ring) return true;
+    uint64_t n = 1;
+    while (n < capacity) n <<= 1;
+    ring = static_cast<Slot *>(aligned_alloc(alignof(Slot), n * sizeof(Slot)));
+    if (!ring) return false;
+    // Touched now, so that no record waits on the host's first touch of a page.
+    memset(static_cast<void *>(ring), 0, n * sizeof(Slot));
+    mask = n - 1;
+    area = mk_fp(TRACE_SEG, 0);
+    tsc = stamp_steady();
+    clock_line.start();
+    present.store(true);
+    return true;
+}
+
+bool pc_trace_started() { return present.load(); }
+
+uint8_t trace_in() { return present.load(std::memory_order_relaxed) ? TRACE_PRESENT : 0xFF; }
+
+// The CPU thread, interrupts disabled: nothing else writes meanwhile.
+void trace_out(uint8_t len) {
+    if (!present.load(std::memory_order_relaxed)) return;
+    uint64_t h = head.load(std::memory_order_relaxed);
+    // The consumer's tail is read again only when the queue looks full, so
+    // that its line does not travel between the cores at every record.
+    if (h - tail_seen > mask) tail_seen = tail.load(std::memory_order_acquire);
+    if (h - tail_seen > mask) {
+        ++drops_pending;
+        // One writer: a plain increment, no locked instruction.
+        drops_total.store(drops_total.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
+        return;
+    }
+    Slot &s = ring[h & mask];
+    s.stamp = stamp();
+    s.dropped = drops_pending;
+    drops_pending = 0;
+    s.len = len < TRACE_MAX ? len : TRACE_MAX;
+    memcpy(s.bytes, area, TRACE_MAX); // all of it, in two moves; len tells what is the record
+    head.store(h + 1, std::memory_order_release);
+}
+
+size_t pc_trace_drain(PcTraceEntry *out, size_t max) {
+    if (!ring) return 0;
+    uint64_t t = tail.load(std::memory_order_relaxed);
+    uint64_t h = head.load(std::memory_order_acquire);
+    size_t n = h - t < max ? size_t(h - t) : max;
+    for (size_t i = 0; i < n; ++i) {
+        const Slot &s = ring[(t + i) & mask];
+        out[i].host_ns = s.stamp;
+        out[i].dropped = s.dropped;
+        out[i].len = s.len;
+        memcpy(out[i].bytes, s.bytes, s.len);
+    }
+    tail.store(t + n, std::memory_order_release);
+    // Every record copied was stamped before the clock is read again here.
+    for (size_t i = 0; i < n; ++i) out[i].host_ns = uint64_t(clock_line.ns(out[i].host_ns));
+    clock_line.reaim();
+    return n;
+}
+
+uint64_t pc_trace_written() { return head.load(); }
+
+uint64_t pc_trace_dropped() { return drops_total.load(); }

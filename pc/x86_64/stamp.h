@@ -1,0 +1,15 @@
+// The CPU's cheapest clock: the time stamp counter, where it runs at one rate
+// whatever the core's speed and sleep state (invariant TSC).
+#pragma once
+
+#include <cpuid.h>
+#include <cstdint>
+#include <x86intrin.h>
+
+inline bool stamp_steady() {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(0x80000007, &a, &b, &c, &d)) return false;
+    return (d >> 8) & 1;
+}
+
+inline uint64_t stamp_read() { return __rdtsc(); }
