@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -162,11 +163,16 @@ void give_back_async() {
     if (fe && fe->restore) fe->restore();
 }
 
+// The end of a signal's path. Not a call the compiler knows never returns:
+// before such a call the address sanitizer asks for the thread's stack,
+// under a lock that the signal may have interrupted its holder of.
+void end_process(int code) { syscall(SYS_exit_group, code); }
+
 void on_terminate(int sig) {
     give_back_async();
     say("TOVRA: interrumpido (", signal_name(sig), ").\n");
     observer_end(sig);
-    _exit(128 + sig);
+    end_process(128 + sig);
 }
 
 void on_crash(int sig, siginfo_t *info, void *) {
@@ -177,7 +183,7 @@ void on_crash(int sig, siginfo_t *info, void *) {
     else
         say("TOVRA: fallo grave (señal ", signal_name(sig), "); programa detenido.\n");
     observer_end(sig);
-    _exit(128 + sig);
+    end_process(128 + sig);
 }
 
 // Stopped as the shell asked, with the terminal given back meanwhile, and
