@@ -30,8 +30,8 @@ struct Display {
     const char *shows; // on the screen once the display is up
 };
 const Display TEXT = {"Text", "-t", "filosofo 1"};
-const Display HALF_BLOCKS = {"HalfBlocks", "", "la escena se dibuja en el terminal."};
-const Display DISPLAYS[] = {TEXT, HALF_BLOCKS};
+const Display PICTURE = {"Picture", "", "la escena se dibuja en el terminal."};
+const Display DISPLAYS[] = {TEXT, PICTURE};
 
 int setting(const char *name, int fallback) {
     const char *v = getenv(name);
@@ -64,11 +64,11 @@ std::vector<std::string> lines_with(const std::string &shown, const std::string 
     return v;
 }
 
-// Nothing of the display on the normal screen: no caption, no half block.
+// Nothing of the display on the normal screen: no caption, none of the
+// block symbols (U+2580-U+25BF) the picture is drawn with.
 bool display_left_behind(const std::string &shown) {
     return shown.find("filosofo") != std::string::npos ||
-           shown.find("\xe2\x96\x80") != std::string::npos || // ▀
-           shown.find("\xe2\x96\x84") != std::string::npos;   // ▄
+           shown.find("\xe2\x96") != std::string::npos;
 }
 
 // `stty -a` without the size, which a test that resizes the pane changes.
@@ -211,7 +211,7 @@ TEST(NoWindowNobodySees, ThePictureGoesToTheTerminalWithItsNote) {
         if (sets.back() == '=') sets += nowhere;
         SCOPED_TRACE(sets + " " + c.unsets);
         TmuxSession tmux;
-        tmux.start(demo(BUILDS[1], HALF_BLOCKS, sets, c.unsets));
+        tmux.start(demo(BUILDS[1], PICTURE, sets, c.unsets));
         ASSERT_TRUE(eventually(
             [&] {
                 return tmux.shows(
@@ -263,8 +263,8 @@ TEST(BusyDisplay, GivenBackCleanWhileAFrameIsWritten) {
         int delay = after(random);
         SCOPED_TRACE(std::string(build.name) + " +" + std::to_string(delay) + " ms");
         TmuxSession tmux;
-        tmux.start(demo(build, HALF_BLOCKS, "TOVRA_SCREEN=terminal TOVRA_SPEED=40"), 240, 70);
-        ASSERT_TRUE(up(tmux, HALF_BLOCKS)) << tmux.plain();
+        tmux.start(demo(build, PICTURE, "TOVRA_SCREEN=terminal TOVRA_SPEED=40"), 240, 70);
+        ASSERT_TRUE(up(tmux, PICTURE)) << tmux.plain();
         std::string pid;
         ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(build.program)).empty(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -33,7 +33,7 @@ const Build BUILDS[] = {{"buzones", BUZONES}, {"semaforos", SEMAFOROS}};
 struct Display {
     const char *name, *option;
 };
-const Display DISPLAYS[] = {{"Text", "-t"}, {"HalfBlocks", ""}};
+const Display DISPLAYS[] = {{"Text", "-t"}, {"Picture", ""}};
 
 int runs() {
     const char *v = getenv("TOVRA_SIGNAL_RUNS");
@@ -93,12 +93,14 @@ struct Run {
     const Build &build;
     const Display &display;
     bool at_start;
+    bool after_handlers; // a start-up moment counted from when they are in place
     int delay_us;
 };
 
 std::string describe(const Run &r) {
     return std::string(r.build.name) + " " + r.display.name + (r.at_start ? " start-up" : " run") +
-           " +" + std::to_string(r.delay_us) + " us";
+           (r.after_handlers ? " after the handlers" : "") + " +" + std::to_string(r.delay_us) +
+           " us";
 }
 
 // Where the runs' signals landed, for the summary of a long run.
@@ -117,6 +119,11 @@ void send_and_check(const EndingSignal &s, const Run &r, Landed &landed) {
     if (!r.at_start) {
         ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; }, PATIENCE_S))
             << tmux.plain();
+    }
+    if (r.after_handlers) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(PATIENCE_S);
+        while (!catches_them_all(pid) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     std::this_thread::sleep_for(std::chrono::microseconds(r.delay_us));
     bool handled = catches_them_all(pid);
@@ -143,15 +150,21 @@ class EverySignal : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(EverySignal, TerminalAsItWasAndOneLine) {
     std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<int> start_up(0, 20000), running(0, 400000); // us
+    // Half the start-up moments from the first sight of the process, most of
+    // which land before its handlers; half from when they are in place, while
+    // the machine powers on and the terminal is taken.
+    std::uniform_int_distribution<int> start_up(0, 20000), powering_on(0, 30000),
+        running(0, 400000); // us
     Landed landed;
     for (const Display &display : DISPLAYS)
         for (int i = 0; i < runs(); i++) {
             bool at_start = i % 2 == 0;
             const Build &build = BUILDS[(i / 2) % 2];
-            send_and_check(
-                GetParam(),
-                {build, display, at_start, at_start ? start_up(random) : running(random)}, landed);
+            bool after_handlers = at_start && ((i % 4 == 2) != ((i / 4) % 2 == 1));
+            int delay = !at_start        ? running(random)
+                        : after_handlers ? powering_on(random)
+                                         : start_up(random);
+            send_and_check(GetParam(), {build, display, at_start, after_handlers, delay}, landed);
         }
     printf("%s: %d runs: %d before the handlers, %d later in the start-up, %d in the run\n",
            GetParam().name.c_str(), 2 * runs(), landed.before_handlers, landed.in_start_up,
