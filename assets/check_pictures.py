@@ -212,6 +212,12 @@ def content_faults(pics):
 
 
 def check_reproducible(c, picdir):
+    with open(os.path.join(picdir, make_pictures.VERSION_FILE)) as f:
+        made_with = f.read().strip()
+    if made_with != make_pictures.pillow_version():
+        print(f"note: the pictures were made with Pillow {made_with}, this is "
+              f"{make_pictures.pillow_version()}: their bytes are not compared with a rebuild")
+        return
     for name, data in make_pictures.encoded().items():
         with open(os.path.join(picdir, name), "rb") as f:
             c.expect(f.read() == data, f"{name}: differs from what make_pictures.py builds")

@@ -46,6 +46,17 @@ def encoded():
     return {name: pcx_bytes(img, pal) for name, img in pictures().items()}
 
 
+# Pillow's drawing changes between its versions, so the same drawings give the
+# same bytes only under the Pillow that made the committed pictures.
+VERSION_FILE = "pillow-version.txt"
+
+
+def pillow_version():
+    import PIL
+
+    return PIL.__version__
+
+
 def main(argv):
     outdir = argv[1] if len(argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(outdir, exist_ok=True)
@@ -53,6 +64,8 @@ def main(argv):
         with open(os.path.join(outdir, name), "wb") as f:
             f.write(data)
         print(f"{name}: {len(data)} bytes")
+    with open(os.path.join(outdir, VERSION_FILE), "w") as f:
+        f.write(pillow_version() + "\n")
     return 0
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds in Release with the benchmarks, runs every benchmark with
-# repetitions beside its peer, and prints one table (bench/README.md).
+# repetitions beside its peer on one core (TOVRA_BENCH_CORE, the last one
+# unless set), and prints one table (bench/README.md).
 #   bench/run.sh            the full run (several minutes, one of them the demonstration)
 #   bench/run.sh --smoke    each benchmark once, briefly, in an existing build: CI's check
 #                           that they still run; its figures mean nothing
@@ -25,6 +26,7 @@ if [ "$SMOKE" = 0 ]; then
   PILLOW=(7 20)
   DEMO_SECONDS=60
   TRACE_ROUNDS=9
+  LAUNCHES=5
 else
   GB=(--benchmark_min_time=0.001)
   PILLOW=(1 1)
@@ -34,16 +36,21 @@ fi
 
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
-export TOVRA_BIG_PCX="$OUT/big.pcx"
+# Every benchmark and its peer on one core, the same for the whole run.
+export TOVRA_BENCH_CORE=${TOVRA_BENCH_CORE:-$(( $(nproc) - 1 ))}
+PIN=(taskset -c "$TOVRA_BENCH_CORE")
+export TOVRA_BENCH_LOAD_BEFORE="$(cut -d' ' -f1 /proc/loadavg)"
+export TOVRA_BUSY_PCX="$OUT/busy.pcx"
+$PY "$ROOT/bench/peers/busy_picture.py" "$TOVRA_BUSY_PCX"
 for b in pc kernel pcx app host; do
-  "$BUILD/bench/$b/bench_$b" "${GB[@]}" --benchmark_out="$OUT/$b.json" \
+  "${PIN[@]}" "$BUILD/bench/$b/bench_$b" "${GB[@]}" --benchmark_out="$OUT/$b.json" \
     --benchmark_out_format=json >/dev/null 2>"$OUT/$b.err" || { cat "$OUT/$b.err" >&2; exit 1; }
 done
 pictures=("$ROOT"/assets/{mesa,filo5,filo4,filo2,filo1,filo3,bsemaf}.pcx)
-$PY "$ROOT/bench/peers/pillow_decode.py" "${PILLOW[@]}" "${pictures[@]}" "$TOVRA_BIG_PCX" \
-  >"$OUT/pillow.json"
+"${PIN[@]}" $PY "$ROOT/bench/peers/pillow_decode.py" "${PILLOW[@]}" "${pictures[@]}" \
+  "$TOVRA_BUSY_PCX" >"$OUT/pillow.json"
 if [ "$DEMO_SECONDS" != 0 ]; then
-  $PY "$ROOT/bench/demo.py" "$BUILD" "$DEMO_SECONDS" >"$OUT/demo.json"
+  $PY "$ROOT/bench/demo.py" "$BUILD" "$DEMO_SECONDS" "$LAUNCHES" >"$OUT/demo.json"
 fi
 $PY "$ROOT/bench/trace.py" "$BUILD" "$TRACE_ROUNDS" "$([ "$DEMO_SECONDS" = 0 ] && echo 1 || echo "$DEMO_SECONDS")" \
   >"$OUT/trace_cost.json"

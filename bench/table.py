@@ -55,15 +55,18 @@ def row(what, figure, peer_name, peer, target, met, inverse=False, per=False):
                  "-" if smoke else ("sí" if met else "NO")))
 
 
+bare = ns("BM_BareSwitchRoundTrip")
 sw = ns("BM_SwitchRoundTrip")
 posix = ns("BM_posix_sem_roundtrip/real_time")
 sem = ns("BM_kernel_sem_roundtrip")
 mb = ns("BM_kernel_mbox_roundtrip")
-row("semáforo, ida y vuelta", sem, "cpu_switch ida y vuelta", sw, "<= 3x", sem <= 3 * sw)
-row("semáforo, ida y vuelta", sem, "hilos POSIX, un núcleo", posix, ">= 100x más rápido",
-    posix >= 100 * sem, inverse=True)
-row("buzón, ida y vuelta", mb, "cpu_switch ida y vuelta", sw, "<= 6x", mb <= 6 * sw)
+BARE = "cambio de pila fijo, ida y vuelta"
+row("semáforo, ida y vuelta", sem, BARE, bare, "<= 2x", sem <= 2 * bare)
+row("semáforo, ida y vuelta", sem, "hilos POSIX, un núcleo", posix, ">= 150x más rápido",
+    posix >= 150 * sem, inverse=True)
+row("buzón, ida y vuelta", mb, BARE, bare, "<= 3x", mb <= 3 * bare)
 row("buzón, ida y vuelta", mb, "hilos POSIX, un núcleo", posix, "-", True, inverse=True)
+row("cpu_switch, ida y vuelta", sw, BARE, bare, "informativo", True)
 cs, sm = ns("BM_CliSti"), ns("BM_SigmaskBlockRestore")
 row("cpu_cli + cpu_sti", cs, "pthread_sigmask x2", sm, ">= 100x más barato", sm >= 100 * cs,
     inverse=True)
@@ -91,18 +94,26 @@ row("draw_states (escena)", sc, "SDL2 BlitSurface", sdl, "<= 1x", sc <= sdl)
 row("draw_states (escena)", sc, "SDL2 BlitSurface RLE", rle, "<= 1x", sc <= rle)
 row("draw_states (escena)", sc, "copia del cuadro", cp, "informativo", True)
 pil = load("pillow") or {}
-big = [v for k, v in pil.items() if k.endswith("big.pcx")]
-seven = sum(v for k, v in pil.items() if not k.endswith("big.pcx")) * 1e9
-row("pcx_load, 7 dibujos", ns("BM_pcx_load_pictures"), "Pillow", seven or None, "-", True)
-rows[-1] = rows[-1][:6] + ("-",)
-bl = ns("BM_pcx_load_2000x2000")
-row("pcx_load, 2000x2000", bl, "Pillow", big[0] * 1e9 if big else None, "< 1x",
-    bool(big) and bl < big[0] * 1e9)
+busy = [v * 1e9 for k, v in pil.items() if k.endswith("busy.pcx")]
+seven = sum(v for k, v in pil.items() if not k.endswith("busy.pcx")) * 1e9
+row("pcx_load, 7 dibujos", ns("BM_pcx_load_pictures"), "Pillow", seven or None, "informativo",
+    True)
+bl = ns("BM_pcx_load_busy")
+row("pcx_load, 2000x2000 de tramos cortos (de Pillow)", bl, "Pillow", busy[0] if busy else None,
+    "<= 0.5x", bool(busy) and bl <= 0.5 * busy[0])
 snap = ns("BM_video_snapshot")
 row("instantánea de vídeo, por mirada", snap, "", None, "< 10 µs", snap < 10000)
 for what, name in (("captura PNG 320x200", "frame_png"), ("captura PNG texto 640x400", "text_png")):
     lib, zl = ns(name + "/libpng"), ns(name + "/zlib")
     row(what + ", libpng", lib, "zlib a mano", zl, "<= 1.2x", lib <= 1.2 * zl)
+# One banner step of the terminal picture at 80 x 25; the rótulo moves 18.2
+# times a second, so a step under 1.1 ms keeps it under 2 % of a core.
+chafa6 = ns("banner_step_chafa_sixel")
+for kind in ("symbols", "sixel", "kitty"):
+    t = ns("banner_step/" + kind)
+    peer = chafa6 if kind == "sixel" else None
+    row("imagen en terminal, paso del rótulo, %s (%d B)" % (kind, bench["banner_step/" + kind]["bytes"]),
+        t, "sixel de chafa" if peer else "", peer, "< 1.1 ms", t < 1.1e6)
 demo = load("demo")
 if demo:
     for name, r in sorted(demo["runs"].items()):
@@ -111,11 +122,23 @@ if demo:
         rows.append(("CPU %d s, %s" % (demo["seconds"], name), "%.2f %%" % r["cpu_percent"],
                      "de ello Mesa", "%.2f %%" % gl, "-", "< %.1f %%" % limit,
                      "sí" if r["cpu_percent"] < limit else "NO"))
+    # The picture in a terminal: what it writes to the terminal.
+    for name, r in sorted(demo["runs"].items()):
+        if name.endswith(("symbols", "sixel")):
+            kb = r["bytes_per_s"] / 1000
+            rows.append(("al terminal, %s" % name, "%.1f KB/s" % kb, "", "-", "-", "< 200 KB/s",
+                         "sí" if kb < 200 else "NO"))
     for name, r in sorted(demo["runs"].items()):
         for key, label in (("start_ms", "inicio a escena"), ("stop_ms", "ESC a fin")):
             v = r[key]
-            rows.append(("%s, %s" % (label, name), "%.1f ms" % v if v is not None else "-", "", "-",
-                         "-", "< 50 ms", "sí" if v is not None and v < 50 else "NO"))
+            shown = "%.1f ms" % v if v != float("inf") else "-"
+            rows.append(("%s, %s (mediana de %d)" % (label, name, demo["launches"]), shown, "",
+                         "-", "-", "< 50 ms", "sí" if v < 50 else "NO"))
+        v = r.get("paste_stop_ms", "absent")
+        if v != "absent":
+            rows.append(("100 KiB pegados, ESC a fin, %s" % name,
+                         "%.1f ms" % v if v is not None else "-", "", "-", "-", "< 1000 ms",
+                         "sí" if v is not None and v < 1000 else "NO"))
 
 trace = load("trace_cost")
 if trace:
@@ -149,9 +172,11 @@ for line in open("/proc/cpuinfo"):
     if line.startswith("model name"):
         cpu = line.split(":", 1)[1].strip()
         break
-load1 = open("/proc/loadavg").read().split()[0]
-print("Máquina: %s, nproc %d, carga %s; %s%s" % (cpu, os.cpu_count(), load1, date.today(),
-                                                  " (humo: cifras sin valor)" if smoke else ""))
+load_after = open("/proc/loadavg").read().split()[0]
+load_before = os.environ.get("TOVRA_BENCH_LOAD_BEFORE", "?")
+print("Máquina: %s, nproc %d, núcleo fijado %s, carga %s al empezar y %s al acabar; %s%s" % (
+    cpu, os.cpu_count(), os.environ.get("TOVRA_BENCH_CORE", "?"), load_before, load_after,
+    date.today(), " (humo: cifras sin valor)" if smoke else ""))
 head = ("medida", "cifra", "par", "cifra del par", "razón", "objetivo", "¿cumple?")
 print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))

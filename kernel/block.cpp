@@ -2,20 +2,14 @@
 #include "kinternal.h"
 #include "trace.h"
 
-// The move into blockedq happens at the switch (schedule), so no wake can
-// come between the caller's test of its condition and the block.
-void task_block(uint32_t key) {
-    KASSERT(!cpu_if());
-    readyq.current()->setsavedkey(key);
-    task_switch_as(T_BLOCKED);
-}
-
+// task_block is inline, in kernel.h.
 void task_wake(uint32_t key) {
     KASSERT(!cpu_if());
-    Task *t = blockedq.find(key);
+    Node *pred;
+    Task *t = blockedq.find(key, pred);
     trace_wake(key, t);
     if (!t) return;
-    blockedq.remove(t);
+    blockedq.unlink(t, pred);
     t->setnext(readyq.first()); // into the ring just before its head
     readyq.append_ready(t);
     t->tcb().tstate = T_READY;

@@ -7,8 +7,10 @@
 // them disabled and leave them so.
 #pragma once
 
+#include "kassert.h"
 #include "list.h"
 #include "pc.h"
+#include "trace.h"
 
 #include <cstdint>
 
@@ -16,7 +18,7 @@
 extern TCB *curtask; // the running task; null until the kernel starts
 
 int32_t adopt_main(); // 0, or -2 when out of memory; interrupts disabled
-void schedule();      // only from timer_isr, interrupts disabled
+void schedule();      // only from task_pick, interrupts disabled
 
 // ---- Timer interrupt, clock, sleep and exit
 extern uint32_t msclock; // 55 more at every hardware tick; read it with interrupts disabled
@@ -28,7 +30,7 @@ extern uint32_t msclock; // 55 more at every hardware tick; read it with interru
 // than 2^31 ms.
 inline bool clock_past(uint32_t now, uint32_t mark) { return static_cast<int32_t>(now - mark) > 0; }
 
-extern int16_t yieldreq;    // a voluntary entry into timer_isr is under way
+extern int16_t yieldreq;    // a voluntary entry into timer_isr is under way (see task_switch_as)
 extern uint16_t chaincnt;   // divider for chaining ticks to oldtimer (modulus 1)
 extern int16_t slicecnt;    // time-slice counter (threshold 1)
 extern int16_t timerhooked; // 1 once timer_isr has been installed; never cleared
@@ -48,17 +50,88 @@ int32_t task_create(entry_t entry, uint32_t arg);
 int32_t task_create_near(uint16_t entry, uint32_t arg);
 
 // ---- Blocking and waking by key; interrupts disabled
-void task_block(uint32_t key);
+inline void task_block(uint32_t key);
 void task_wake(uint32_t key);
 
 // ---- Counting semaphores: a 16-bit counter in the caller's memory
-void sem_wait(uint16_t *counter);
-void sem_signal(uint16_t *counter);
+inline void sem_wait(uint16_t *counter);
+inline void sem_signal(uint16_t *counter);
 inline void sem_wait(int16_t *counter) { sem_wait(reinterpret_cast<uint16_t *>(counter)); }
 inline void sem_signal(int16_t *counter) { sem_signal(reinterpret_cast<uint16_t *>(counter)); }
 
 // ---- Mailboxes: FIFO queues of 32-bit values by 32-bit id
 constexpr uint16_t MBOX_MAX = 1024; // messages one mailbox holds at most
 void mbox_send(uint32_t id, uint32_t value);
-uint32_t mbox_receive(uint32_t id);
+inline uint32_t mbox_receive(uint32_t id);
 uint32_t mbox_peek(uint32_t id);
+
+// ---- Inline parts. Every exchange between tasks passes here, and a task
+// that gives up the processor inside its caller's own code is resumed there
+// by a jump that the processor predicts.
+
+// The switch proper, for cpu_switch: stores sp as the running task's, lets
+// schedule choose, and returns the stack pointer of the task chosen.
+void *task_pick(void *sp);
+
+// Gives up the processor with the running task put in `state`: the
+// voluntary switch. Interrupts disabled; they are still disabled on return.
+// It does what timer_isr does for a voluntary entry (no chaining, no clock,
+// a new slice, one switch) without the simulated interrupt into it.
+inline void task_switch_as(int16_t state) {
+    KASSERT(!cpu_if() && curtask);
+    curtask->tstate = state;
+    slicecnt = 0;
+    trace_voluntary();
+    cpu_switch(task_pick);
+}
+
+// The move into blockedq happens at the switch (schedule), so no wake can
+// come between the caller's test of its condition and the block.
+inline void task_block(uint32_t key) {
+    KASSERT(!cpu_if());
+    readyq.current()->setsavedkey(key);
+    task_switch_as(T_BLOCKED);
+}
+
+// A counter's wait key, held while a task waits on it (sem.cpp says how it
+// is made); sem_release gives one waiter's hold back once it runs again.
+// sem_wake wakes the longest waiter under the counter's key, if any.
+uint32_t sem_hold(const uint16_t *counter);
+void sem_release(uint32_t key);
+void sem_wake(const uint16_t *counter);
+extern int sem_held; // counters with waiters; none, and a signal needs no look-up
+
+inline void sem_wait(uint16_t *counter) {
+    cpu_cli();
+    while (*counter == 0) {
+        uint32_t key = sem_hold(counter);
+        trace_sem_block(counter, key);
+        task_block(key);
+        sem_release(key);
+    }
+    --*counter;
+    trace_sem(TR_SEM_WAIT, counter);
+    cpu_sti();
+}
+
+inline void sem_signal(uint16_t *counter) {
+    cpu_cli();
+    ++*counter;
+    trace_sem(TR_SEM_SIGNAL, counter);
+    if (sem_held) sem_wake(counter);
+    cpu_sti();
+}
+
+inline uint32_t MailboxList::receive(uint32_t id) {
+    uint32_t value;
+    while (!take(id, value)) task_block(id);
+    return value;
+}
+
+inline uint32_t mbox_receive(uint32_t id) {
+    cpu_cli();
+    uint32_t v = mboxes.receive(id);
+    trace_mbox(TR_MBOX_RECEIVE, id, v);
+    cpu_sti();
+    return v;
+}

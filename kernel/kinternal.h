@@ -5,10 +5,6 @@
 
 constexpr uint32_t TASK_STACK = 64 * 1024; // a host signal frame alone takes 3 KiB
 
-// Gives up the processor with the running task put in `state`: the
-// voluntary switch. Interrupts disabled; they are still disabled on return.
-void task_switch_as(int16_t state);
-
 // Set while schedule waits for an interrupt with the flag set: a tick that
 // arrives then only keeps the clock and must not switch.
 extern bool sched_idling;

@@ -27,11 +27,6 @@ List::~List() {
     }
 }
 
-void TaskList::append_ready(Task *t) {
-    append(t);
-    t->tcb().tstate = T_READY;
-}
-
 uint16_t MessageList::count() const {
     LIST_MASKED();
     uint16_t n = 0;

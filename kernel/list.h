@@ -64,6 +64,11 @@ class List : public KObject {
     void append(Node *n);
     Node *remove(Node *n);
     Node *find(uint32_t k) const;
+    // find that also gives the node before the one found (null for the
+    // head), and remove once that node is known: a lookup and its removal
+    // then walk the list once.
+    Node *find(uint32_t k, Node *&pred) const;
+    Node *unlink(Node *n, Node *pred);
 
   private:
     Node *tail = nullptr;
@@ -87,14 +92,21 @@ inline void List::append(Node *n) {
     if (!cursor) cursor = n;
 }
 
-inline Node *List::find(uint32_t k) const {
+inline Node *List::find(uint32_t k, Node *&pred) const {
     LIST_MASKED();
+    pred = nullptr;
     for (Node *p = head; p;) {
         if (p->getkey() == k) return p;
+        pred = p;
         p = p->getnext();
         if (p == head) p = nullptr; // a ring walked once
     }
     return nullptr;
+}
+
+inline Node *List::find(uint32_t k) const {
+    Node *pred;
+    return find(k, pred);
 }
 
 inline Node *List::remove(Node *n) {
@@ -107,6 +119,13 @@ inline Node *List::remove(Node *n) {
         if (p == head) p = nullptr;
     }
     if (!p) return nullptr;
+    return unlink(n, pred);
+}
+
+// n is in the list, after pred (null when n is the head).
+inline Node *List::unlink(Node *n, Node *pred) {
+    LIST_MASKED();
+    KASSERT(pred ? pred->getnext() == n : n == head);
     if (pred) {
         pred->setnext(n->getnext());
         if (!pred->getnext() || pred->getnext() == head) tail = pred;
@@ -133,7 +152,7 @@ struct TCB {
     void *savedsp;  // saved stack pointer while the task does not run
 };
 
-class Task : public Node {
+class Task final : public Node {
   public:
     explicit Task(const TCB &t) : block(t) {}
     TCB &tcb() { return block; }
@@ -153,8 +172,12 @@ class TaskList : public List {
     Task *first() const { return static_cast<Task *>(List::first()); }
     Task *current() const { return static_cast<Task *>(List::current()); }
     Task *find(uint32_t k) const { return static_cast<Task *>(List::find(k)); }
+    Task *find(uint32_t k, Node *&pred) const { return static_cast<Task *>(List::find(k, pred)); }
     Task *remove(Task *t) { return static_cast<Task *>(List::remove(t)); }
-    void append_ready(Task *t);
+    void append_ready(Task *t) {
+        append(t);
+        t->tcb().tstate = T_READY;
+    }
 
     // Kernel operations on the ready ring, defined with the kernel.
     int32_t adopt();
@@ -162,7 +185,7 @@ class TaskList : public List {
 };
 
 // ---- Messages and mailboxes
-class Message : public Node {
+class Message final : public Node {
   public:
     explicit Message(uint32_t v) : value(v) {}
     uint32_t getvalue() const { return value; }
@@ -181,7 +204,7 @@ class MessageList : public List {
     uint16_t count() const;
 };
 
-class Mailbox : public Node {
+class Mailbox final : public Node {
   public:
     MessageList &messages() { return msgs; }
 
@@ -196,8 +219,10 @@ class MailboxList : public List {
 
     // Kernel operations on the mailboxes, defined with the kernel.
     void send(uint32_t id, uint32_t value);
-    uint32_t receive(uint32_t id);
+    inline uint32_t receive(uint32_t id); // blocks while the mailbox has no message
     uint32_t peek(uint32_t id);
+    // The oldest value of the mailbox, taken, if it has one.
+    bool take(uint32_t id, uint32_t &value);
 };
 
 // Constructed before main in this order, destroyed after it in reverse.

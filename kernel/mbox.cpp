@@ -27,27 +27,23 @@ void MailboxList::send(uint32_t id, uint32_t value) {
     task_wake(id);
 }
 
-uint32_t MailboxList::receive(uint32_t id) {
-    for (;;) {
-        Mailbox *mb = find(id);
-        Message *m = mb ? mb->messages().first() : nullptr;
-        if (!m) {
-            task_block(id);
-            continue;
-        }
-        uint32_t value = m->getvalue();
-        MessageList &q = mb->messages();
-        q.remove(m);
-        // A peek must never read a message that is gone.
-        if (q.current() == m) q.setcurrent(q.first());
-        delete m;
-        if (!q.first()) {
-            trace_mbox_life(TR_MBOX_DELETED, id);
-            remove(mb);
-            delete mb;
-        }
-        return value;
+// receive, inline in kernel.h, blocks until this finds a message.
+bool MailboxList::take(uint32_t id, uint32_t &value) {
+    Mailbox *mb = find(id);
+    Message *m = mb ? mb->messages().first() : nullptr;
+    if (!m) return false;
+    value = m->getvalue();
+    MessageList &q = mb->messages();
+    q.remove(m);
+    // A peek must never read a message that is gone.
+    if (q.current() == m) q.setcurrent(q.first());
+    delete m;
+    if (!q.first()) {
+        trace_mbox_life(TR_MBOX_DELETED, id);
+        remove(mb);
+        delete mb;
     }
+    return true;
 }
 
 uint32_t MailboxList::peek(uint32_t id) {
@@ -66,14 +62,6 @@ void mbox_send(uint32_t id, uint32_t value) {
     mboxes.send(id, value);
     trace_mbox(TR_MBOX_SEND, id, value);
     cpu_sti();
-}
-
-uint32_t mbox_receive(uint32_t id) {
-    cpu_cli();
-    uint32_t v = mboxes.receive(id);
-    trace_mbox(TR_MBOX_RECEIVE, id, v);
-    cpu_sti();
-    return v;
 }
 
 uint32_t mbox_peek(uint32_t id) {

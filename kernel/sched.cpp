@@ -15,8 +15,8 @@ bool flag_clear() { return !cpu_if(); }
 // waits here until a later schedule, which runs on another stack.
 Task *reaper = nullptr;
 
-void reap() {
-    if (!reaper) return;
+// Out of the way of the switch, which then saves fewer registers.
+[[gnu::noinline, gnu::cold]] void reap() {
     task_destroy(reaper);
     reaper = nullptr;
 }
@@ -54,7 +54,7 @@ bool choose(TCB &t) {
 // Nothing can run: wait for an interrupt with the flag set. A tick that
 // comes meanwhile enters timer_isr on this stack, which only keeps the clock
 // (sched_idling), so the walk resumes on an unchanged ring.
-void idle() {
+[[gnu::noinline, gnu::cold]] void idle() {
     sched_idling = true;
     trace_idle(true);
     cpu_sti();
@@ -81,9 +81,15 @@ int32_t TaskList::adopt() {
     return 0;
 }
 
+void *task_pick(void *sp) {
+    curtask->savedsp = sp;
+    schedule();
+    return curtask->savedsp;
+}
+
 void schedule() {
     KASSERT(!cpu_if() && guard_installed);
-    reap();
+    if (reaper) reap();
     Task *cur = readyq.current();
     Task *first = cur->getnext(); // read before anything is unlinked
     trace_leave(cur);

@@ -9,55 +9,87 @@
 // Every call on one counter meets the same key, and two counters with
 // waiters at the same time never share one. The keys share their space with
 // mailbox ids; this range lies far from the ids the system uses (-1, 0 to 4).
+//
+// A counter's slot is found from its address without a scan: the table is
+// open-addressed from a slot drawn from the address, and a run of used slots
+// leads from there to the counter's. A slot is free (no counter), held (a
+// counter with waiters) or left (a counter whose waiters are gone). A left
+// slot keeps its counter, so that a counter waited on again and again finds
+// its slot at once; it is taken over by the next counter that needs one, and
+// while the table is crowded it becomes free as soon as no run needs it. A
+// held slot never moves, since its index is the key its waiters carry.
 namespace {
 
 constexpr uint32_t SEM_KEYS = 0x5E4D0000;
-constexpr int SEM_SLOTS = 256; // each needs a blocked task of its own
+constexpr int SEM_BITS = 8;
+constexpr int SEM_SLOTS = 1 << SEM_BITS; // each held one needs a blocked task of its own
 
 struct Slot {
     const uint16_t *counter;
     uint32_t waiters; // blocked or woken and not yet back in sem_wait
 };
 Slot slots[SEM_SLOTS];
-int slots_top = 0; // slots at or above are unused
+int used = 0; // slots with a counter, held or left
 
+int home(const uint16_t *counter) {
+    // Counters are 2-byte aligned; folding the next bits in keeps the ones
+    // of an array, and those a page apart, in slots of their own.
+    uintptr_t a = uintptr_t(counter) >> 1;
+    return int((a ^ a >> SEM_BITS ^ a >> (2 * SEM_BITS)) & (SEM_SLOTS - 1));
+}
+int after(int s) { return (s + 1) & (SEM_SLOTS - 1); }
+int before(int s) { return (s - 1) & (SEM_SLOTS - 1); }
+
+// The counter's slot, held or left, or -1 when the run from its home ends
+// without it. A counter has at most one slot that the run reaches.
 int slot_of(const uint16_t *counter) {
-    for (int s = 0; s < slots_top; ++s)
-        if (slots[s].waiters && slots[s].counter == counter) return s;
+    int s = home(counter);
+    for (int n = 0; n < SEM_SLOTS && slots[s].counter; ++n, s = after(s))
+        if (slots[s].counter == counter) return s;
     return -1;
 }
 
-int slot_hold(const uint16_t *counter) {
-    int s = slot_of(counter);
-    for (int i = 0; s < 0 && i < SEM_SLOTS; ++i)
-        if (!slots[i].waiters) s = i;
-    if (s < 0) kernel_panic("demasiados semaforos con tareas en espera", __FILE__, __LINE__);
-    if (s >= slots_top) slots_top = s + 1;
-    slots[s].counter = counter;
-    ++slots[s].waiters;
-    return s;
+// A new slot for the counter: the first from its home that is not held.
+int slot_take(const uint16_t *counter) {
+    int s = home(counter);
+    for (int n = 0; n < SEM_SLOTS; ++n, s = after(s)) {
+        if (slots[s].waiters) continue;
+        if (!slots[s].counter) ++used;
+        slots[s].counter = counter;
+        return s;
+    }
+    kernel_panic("demasiados semaforos con tareas en espera", __FILE__, __LINE__);
+}
+
+// A left slot followed by a free one ends no run that a held slot needs, and
+// the left slots just before it then end none either.
+void free_left_slots(int s) {
+    if (slots[after(s)].counter) return;
+    for (; slots[s].counter && !slots[s].waiters; s = before(s)) {
+        slots[s].counter = nullptr;
+        --used;
+    }
 }
 
 } // namespace
 
-void sem_wait(uint16_t *counter) {
-    cpu_cli();
-    while (*counter == 0) {
-        int s = slot_hold(counter);
-        trace_sem_block(counter, SEM_KEYS + s);
-        task_block(SEM_KEYS + s);
-        --slots[s].waiters;
-    }
-    --*counter;
-    trace_sem(TR_SEM_WAIT, counter);
-    cpu_sti();
+int sem_held = 0;
+
+uint32_t sem_hold(const uint16_t *counter) {
+    int s = slot_of(counter);
+    if (s < 0) s = slot_take(counter);
+    if (slots[s].waiters++ == 0) ++sem_held;
+    return SEM_KEYS + uint32_t(s);
 }
 
-void sem_signal(uint16_t *counter) {
-    cpu_cli();
-    ++*counter;
-    trace_sem(TR_SEM_SIGNAL, counter);
+void sem_release(uint32_t key) {
+    int s = int(key - SEM_KEYS);
+    if (--slots[s].waiters) return;
+    --sem_held;
+    if (used > SEM_SLOTS / 2) free_left_slots(s);
+}
+
+void sem_wake(const uint16_t *counter) {
     int s = slot_of(counter);
-    if (s >= 0) task_wake(SEM_KEYS + s);
-    cpu_sti();
+    if (s >= 0 && slots[s].waiters) task_wake(SEM_KEYS + uint32_t(s));
 }

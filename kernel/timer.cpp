@@ -16,13 +16,6 @@ namespace {
 constexpr double TIMER_CLOCK = 1193180.0; // Hz, the timer chip's input
 constexpr uint8_t TIMER_VECTOR = 0x08;
 
-// The switch proper: called by cpu_switch on the stack being left.
-void *pick(void *sp) {
-    curtask->savedsp = sp;
-    schedule();
-    return curtask->savedsp;
-}
-
 } // namespace
 
 void timer_isr() {
@@ -41,15 +34,8 @@ void timer_isr() {
     }
     if (++slicecnt >= 1) {
         slicecnt = 0;
-        cpu_switch(pick);
+        cpu_switch(task_pick);
     }
-}
-
-void task_switch_as(int16_t state) {
-    KASSERT(!cpu_if() && curtask);
-    curtask->tstate = state;
-    yieldreq = 1;
-    cpu_int(timer_isr);
 }
 
 void timer_rate(int16_t hz) {

@@ -31,6 +31,7 @@ constexpr size_t BATCH = 4096;
 constexpr int DRAIN_MS = 100, BUSY_DRAIN_MS = 5;
 constexpr size_t BUSY = QUEUE / 8;
 constexpr int END_WAIT_MS = 10000;
+constexpr size_t THREAD_STACK = 2 << 20;
 
 struct Session {
     FILE *trace = nullptr, *report = nullptr;
@@ -168,13 +169,32 @@ bool panel_source(PanelText &out, uint64_t *version) {
     return true;
 }
 
-void start_thread(Session &s) {
+// Its stack is small: a run under a memory limit needs the room for its
+// screen, and this thread only decodes records and writes files.
+bool start_thread(Session &s) {
     // Every signal goes to the CPU thread: interrupts are its business.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_create(&s.thread, nullptr, run, nullptr);
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0) rc = pthread_attr_setstacksize(&attr, THREAD_STACK);
+    if (rc == 0) rc = pthread_create(&s.thread, &attr, run, nullptr);
+    pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return rc == 0;
+}
+
+// Nothing was read yet: the port keeps dropping what it cannot hold.
+void give_up(Session *s) {
+    fputs("TOVRA: sin hilo para el registro y el panel (falta memoria o procesos); la "
+          "ejecución sigue sin ellos.\n",
+          stderr);
+    if (s->trace) fclose(s->trace);
+    if (s->report) fclose(s->report);
+    for (int fd : s->wake)
+        if (fd >= 0) close(fd);
+    delete s;
 }
 
 } // namespace
@@ -204,7 +224,11 @@ bool observe_start(const char *trace_path, const char *report_path, bool panel) 
     session->program = program_name();
     if (trace) setvbuf(trace, nullptr, _IOFBF, 1 << 20);
     if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) session->wake[0] = session->wake[1] = -1;
-    start_thread(*session);
+    if (!start_thread(*session)) {
+        give_up(session);
+        session = nullptr;
+        return false;
+    }
     if (panel) panel_set_source(panel_source);
     return true;
 }

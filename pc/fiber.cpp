@@ -36,6 +36,12 @@ void *announce(void *sp) {
 }
 } // namespace
 
+// No detection of use after return: it keeps returned frames on the thread's
+// fake stack, which a task switch made inside a signal handler cannot carry
+// along (a silent SIGSEGV in about half the runs on the fast timer). GCC 12's
+// sanitizer leaves it off; GCC 14's turns it on unless told.
+extern "C" const char *__asan_default_options() { return "detect_stack_use_after_return=0"; }
+
 pick_t fiber_pick(pick_t pick, void **fake_stack) {
     chosen = pick;
     leaving = fake_stack;

@@ -62,7 +62,7 @@ bool stack_bounds(const void *addr, const void **bottom, size_t *size);
 
 // AddressSanitizer follows each stack switch: fiber_pick wraps the switch's
 // pick so that it announces the stack it resumes, and fiber_arrived ends the
-// switch on that stack. Nothing at all in other builds.
+// switch on that stack. Nothing at all in other builds (PC_ASAN, sanitizer.h).
 #ifdef PC_ASAN
 pick_t fiber_pick(pick_t pick, void **fake_stack);
 void fiber_arrived(void *fake_stack);

@@ -2,8 +2,11 @@
 // The system is written as if for a real-mode PC; only pc/ knows there is none.
 #pragma once
 
+#include "sanitizer.h"
+
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // ---- Real-mode memory: 1 MiB, linear address = seg * 16 + off (wrapping at 1 MiB).
 // B800h:0000h is the colour text page, A000h:0000h the mode 13h frame,
@@ -70,8 +73,14 @@ void cpu_irq(int line);
 // Saves the callee-saved state on the current stack, calls pick(sp) with the
 // resulting stack pointer, and resumes the stack pointer that pick returns.
 // The caller has the flag clear. FPU and SSE control state survive the switch.
+// Inline, so that each place that switches is resumed by a jump of its own;
+// out of line under AddressSanitizer, which is told of every switch.
 using pick_t = void *(*)(void *sp);
+#if defined(__x86_64__) && !defined(PC_ASAN)
+#include "x86_64/switch.h"
+#else
 void cpu_switch(pick_t pick);
+#endif
 
 // Lays out a new stack (growing down from `top`) so that the first cpu_switch
 // to the returned stack pointer calls entry(arg) with the flag set, and a
@@ -89,6 +98,12 @@ void cpu_stack_free(void *base, uint32_t size);
 // previous call returned, so that no wake-up is ever missed. Call with the
 // flag set.
 void cpu_idle();
+
+// ---- The disk (INT 21h AH=3Dh, open for reading): a file of the folder the
+// system runs in, as a buffered binary stream. Only a plain file opens; a
+// device, a pipe or a folder is refused at once, never waited for, as no
+// picture could come from it. Null when the file cannot be opened.
+FILE *disk_open(const char *name);
 
 // ---- Trace port, as PC emulators offer a debug port. While the machine
 // records, port_in(TRACE_PORT) reads TRACE_PRESENT, and FFh otherwise, as a

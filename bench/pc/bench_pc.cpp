@@ -58,6 +58,40 @@ void BM_SwitchRoundTrip(benchmark::State &state) {
 }
 BENCHMARK(BM_SwitchRoundTrip);
 
+// ---- The peer of every switch figure: a fixed assembly switch that saves
+// the same state as cpu_switch, between the benchmark and one other stack.
+extern "C" void bare_switch(void **save, void *to);
+
+void *bare_main_sp, *bare_other_sp;
+
+void bare_bouncer() {
+    for (;;) bare_switch(&bare_other_sp, bare_main_sp);
+}
+
+// The other stack as bare_switch leaves one: control words, six registers,
+// and the address it returns to, entered as if called.
+void *bare_frame(void *top) {
+    auto *sp = reinterpret_cast<uint64_t *>(reinterpret_cast<uintptr_t>(top) & ~uintptr_t(15));
+    *--sp = 0; // bare_bouncer's own return address: it never returns
+    *--sp = reinterpret_cast<uint64_t>(&bare_bouncer);
+    sp -= 6;
+    uint32_t mxcsr;
+    uint16_t fpucw;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    asm volatile("fnstcw %0" : "=m"(fpucw));
+    *--sp = uint64_t(mxcsr) | uint64_t(fpucw) << 32;
+    return sp;
+}
+
+// There and back: two switches per iteration, as in BM_SwitchRoundTrip.
+void BM_BareSwitchRoundTrip(benchmark::State &state) {
+    void *base = cpu_stack_alloc(STACK);
+    bare_other_sp = bare_frame(static_cast<char *>(base) + STACK);
+    for (auto _ : state) bare_switch(&bare_main_sp, bare_other_sp);
+    cpu_stack_free(base, STACK);
+}
+BENCHMARK(BM_BareSwitchRoundTrip);
+
 volatile int hits = 0;
 void counting_isr() { ++hits; }
 

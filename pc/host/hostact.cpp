@@ -7,23 +7,24 @@
 namespace {
 
 // As it is at this moment, not as the screen last drew it.
-std::string capture_with_panel(const VideoSnapshot &video) {
+std::string capture_with_panel(const VideoSnapshot &video, std::string &line) {
     PanelText panel;
     uint64_t never = 0;
     panel_fill(panel, &never);
-    return capture_save_with_panel(video, panel);
+    return capture_save_with_panel(video, panel, line);
 }
 
 } // namespace
 
-std::string host_act(HostAction action, const VideoSnapshot &video) {
+std::string host_act(HostAction action, const VideoSnapshot &video, std::string &line) {
+    line.clear();
     switch (action) {
     case HostAction::NONE:
         break;
     case HostAction::CAPTURE:
-        return capture_save(video);
+        return capture_save(video, line);
     case HostAction::CAPTURE_PANEL:
-        return capture_with_panel(video);
+        return capture_with_panel(video, line);
     case HostAction::PAUSE:
         pc_clock_pause(!pc_clock_paused());
         break;

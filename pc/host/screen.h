@@ -5,6 +5,8 @@
 
 #include "snapshot.h"
 
+enum class PictureSetting; // termpic.h
+
 class Screen {
   public:
     virtual ~Screen() = default;
@@ -20,12 +22,16 @@ class Screen {
     virtual void refresh(const VideoSnapshot &video) = 0;
     // Crash path, from a signal handler: give the device back, async-signal-safe.
     virtual void restore_async() {}
+    // The process goes on after a stop: take the terminal again if it was
+    // given back meanwhile, put it in key mode, and draw everything anew.
+    virtual void resume() {}
 };
 
-// Mode 3 in the terminal; mode 13h drawn in the terminal with half blocks,
-// with a one-line note of why it is there; no display at all, keys from
-// standard input; mode 13h in an SDL2 window.
+// Mode 3 in the terminal; mode 13h drawn in the terminal as the setting
+// asks (sixel, kitty, symbols or as the terminal allows), with a one-line
+// note of why it is there; no display at all, keys from standard input;
+// mode 13h in an SDL2 window.
 Screen *make_terminal_text();
-Screen *make_terminal_graphic(const char *why);
+Screen *make_terminal_graphic(const char *why, PictureSetting setting);
 Screen *make_headless();
 Screen *make_window();

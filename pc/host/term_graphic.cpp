@@ -1,82 +1,140 @@
-// Mode 13h in the terminal, for hosts without a window: half blocks in
-// 24-bit colour, scaled to fit, with a note of why on the last row.
+// Mode 13h in the terminal, for hosts without a window: the picture through
+// libchafa, in pixels where the terminal takes them and in symbols otherwise,
+// scaled to fit at 4:3, with a note of why on the last row.
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "halfblock.h"
 #include "input.h"
-#include "machine.h"
 #include "screen.h"
+#include "state.h"
+#include "termpic.h"
 #include "tty.h"
+
+extern char **environ;
 
 namespace {
 
 constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a terminal can keep up
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Cleared, with the cursor home, before the normal screen comes back: a tmux
+// 3.3a pane that grew meanwhile copies rows of it onto the normal screen.
+const char LEAVE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
+
+struct TermSize {
+    int cols = 80, rows = 25;
+    CellPixels cell;
+    bool operator!=(const TermSize &o) const {
+        return cols != o.cols || rows != o.rows || cell.w != o.cell.w || cell.h != o.cell.h;
+    }
+};
+
+// Cells, and the pixels of one cell where the terminal reports them.
+bool term_size(TermSize &s) {
+    winsize w;
+    if (ioctl(1, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    s.cols = w.ws_col;
+    s.rows = w.ws_row;
+    s.cell = {w.ws_xpixel / w.ws_col, w.ws_ypixel / w.ws_row};
+    return true;
+}
 
 void write_all(const std::string &s) { tty_write(s.data(), s.size()); }
 
 class TerminalGraphic : public Screen {
   public:
-    explicit TerminalGraphic(const char *why) : why_(why) {}
+    TerminalGraphic(const char *why, PictureSetting setting) : why_(why), setting_(setting) {}
     bool open() override;
     void close() override { tty_give_back(); }
     void refresh(const VideoSnapshot &video) override;
-    void restore_async() override { tty_give_back(); }
+    void restore_async() override { tty_give_back_for_good(); }
+    void resume() override;
 
   private:
-    bool differs(const VideoSnapshot &video) const {
-        return memcmp(shown_.frame, video.frame, FRAME_BYTES) != 0 || !same_palette(shown_, video);
-    }
-    void draw(const VideoSnapshot &video);
-    std::string why_;
+    bool take();
+    void lay_out(const TermSize &size);
+    std::string note();
+    std::string why_, note_shown_;
+    PictureSetting setting_;
+    PictureKind kind_ = PictureKind::SYMBOLS;
+    ColourDepth depth_ = ColourDepth::DIRECT;
+    std::unique_ptr<TermPicture> picture_;
     KeyInput input_{0};
-    VideoSnapshot shown_; // its frame, DAC and mask are what the terminal shows
-    int cols_ = 0, rows_ = 0;
+    TermSize size_;
     bool dirty_ = true;
     int64_t drawn_ms_ = 0;
 };
 
-bool TerminalGraphic::open() {
+void TerminalGraphic::lay_out(const TermSize &size) {
+    size_ = size;
+    // The last row is the note's.
+    int rows = std::max(1, size.rows - 1);
+    picture_ = make_term_picture(kind_, depth_, picture_layout(kind_, size.cols, rows, size.cell));
+    dirty_ = true;
+}
+
+// The picture kind is settled before the terminal is taken, so that what
+// gives it back (on a signal too) takes the picture's images off with it.
+bool TerminalGraphic::take() {
     if (!isatty(1) || !tty_hold(1)) return false;
-    tty_set_leave(LEAVE);
+    TermCaps caps = term_caps(environ);
+    kind_ = picture_kind(setting_, caps);
+    depth_ = caps.depth;
+    TermSize size;
+    term_size(size);
+    lay_out(size);
+    tty_set_leave((picture_->leave() + LEAVE).c_str());
     tty_keys_mode();
     write_all(ENTER);
-    dirty_ = true;
     return true;
 }
 
-void TerminalGraphic::draw(const VideoSnapshot &video) {
-    memcpy(shown_.frame, video.frame, FRAME_BYTES);
-    memcpy(shown_.dac, video.dac, DAC_BYTES);
-    shown_.mask = video.mask;
-    int picture_rows = rows_ > 1 ? rows_ - 1 : 1;
-    std::string out =
-        halfblock_render(shown_.frame, shown_.dac, shown_.mask, halfblock_fit(cols_, picture_rows));
-    out += "\x1b[" + std::to_string(rows_) + ";1H\x1b[2K" + why_.substr(0, size_t(cols_));
-    write_all(out);
+bool TerminalGraphic::open() { return take(); }
+
+// Taken again after SIGTSTP gave it back; after a plain stop, the shell's
+// modes and lines are undone.
+void TerminalGraphic::resume() {
+    if (!tty_held()) {
+        take();
+        return;
+    }
+    tty_keys_mode();
+    write_all(ENTER);
+    dirty_ = true;
+}
+
+// What F12 said, while it is said; otherwise why the picture is here.
+std::string TerminalGraphic::note() {
+    note_shown_ = front.look.note;
+    const std::string &text = note_shown_.empty() ? why_ : note_shown_;
+    return "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" +
+           text.substr(0, size_t(size_.cols));
 }
 
 void TerminalGraphic::refresh(const VideoSnapshot &video) {
-    int cols, rows;
-    if (host_term_size(1, &cols, &rows) && (cols != cols_ || rows != rows_)) {
-        cols_ = cols;
-        rows_ = rows;
-        write_all("\x1b[0m\x1b[2J");
-        dirty_ = true;
+    TermSize size;
+    if (term_size(size) && size != size_) {
+        std::string clear = picture_->leave() + "\x1b[0m\x1b[2J";
+        lay_out(size);
+        write_all(clear);
     }
     int64_t now = host_now_ms();
-    if (now - drawn_ms_ >= MIN_FRAME_MS && (dirty_ || differs(video))) {
-        draw(video);
-        drawn_ms_ = now;
+    if (now - drawn_ms_ >= MIN_FRAME_MS) {
+        std::string out = picture_->draw(video, dirty_);
+        if (dirty_ || front.look.note != note_shown_) out += note();
         dirty_ = false;
+        if (!out.empty()) {
+            write_all(out);
+            drawn_ms_ = now;
+        }
     }
     input_.pump(video);
 }
 
 } // namespace
 
-Screen *make_terminal_graphic(const char *why) { return new TerminalGraphic(why); }
+Screen *make_terminal_graphic(const char *why, PictureSetting setting) {
+    return new TerminalGraphic(why, setting);
+}

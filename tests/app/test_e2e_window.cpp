@@ -13,59 +13,14 @@
 #include "display.h"
 #include "machine.h"
 #include "pcx.h"
+#include "scenes.h"
 #include "tmux_session.h"
 #include "x11_session.h"
 
 namespace {
 
-const int SHOWN = 189 * 320; // flip's rows; the banner owns the rest
-
-// Every scene the program can show: 3^5 state vectors, each composed here as
-// the program composes it, with the pictures the program loads.
-class Scenes {
-  public:
-    Scenes() {
-        enter(PICTURES);
-        pcx_load("mesa.pcx", table_pic);
-        for (int i = 0; i < 5; i++) {
-            char name[] = "filoN.pcx";
-            name[4] = char('1' + i);
-            pcx_load(name, phil_pic[i]);
-        }
-        video_graphics();
-        for (int code = 0; code < 243; code++) compose(code);
-        for (int i = 0; i < 256; i++)
-            for (int c = 0; c < 3; c++) {
-                uint8_t v = table_pic.palette[i][c];
-                rgb[i * 3 + c] = uint8_t(v << 2 | v >> 4);
-            }
-    }
-    // The state vector (as a base-3 number) whose scene the frame shows, or -1.
-    int find(const std::vector<uint8_t> &frame) const {
-        for (int code = 0; code < 243; code++)
-            if (memcmp(frame.data(), scenes[code].data(), SHOWN) == 0) return code;
-        return -1;
-    }
-    uint8_t rgb[768];
-
-  private:
-    static void enter(const char *dir) { ASSERT_EQ(chdir(dir), 0) << dir; }
-    void compose(int code) {
-        blit_image(table_pic);
-        for (const Sprite &s : SPRITES) {
-            int st = code;
-            for (int k = 0; k < s.phil; k++) st /= 3;
-            st %= 3;
-            int16_t x0 = int16_t(st * s.w);
-            blit_sprite(s.x, s.y, x0, 0, int16_t(x0 + s.w - 1), int16_t(s.h - 1), phil_pic[s.phil]);
-        }
-        scenes[code].assign(backbuff, backbuff + SHOWN);
-    }
-    std::vector<uint8_t> scenes[243];
-};
-
 const Scenes &scenes() {
-    static Scenes s;
+    static Scenes s(PICTURES);
     return s;
 }
 
@@ -106,7 +61,7 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     Decoded cap;
     // Start-up changes the mode before it sets the palette and draws, so the
     // first captures may be black: the scene is asked for once it is there.
-    auto scene = [&] { return cap.palette == palette ? all.find(cap.pixels) : -1; };
+    auto scene = [&] { return cap.palette == palette ? all.find(cap.pixels.data()) : -1; };
     ASSERT_TRUE(wait_until([&] { return capture(cap) && scene() >= 0; }, 60))
         << "no scene of the five philosophers in " << last << "\n"
         << read_text(out);

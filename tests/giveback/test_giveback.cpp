@@ -48,9 +48,12 @@ const Build BUILDS[] = {{"buzones", BUZONES, FAULTY_BUZONES},
                         {"semaforos", SEMAFOROS, FAULTY_SEMAFOROS}};
 
 struct Display {
-    const char *name, *option;
+    const char *name, *option, *env;
 };
-const Display DISPLAYS[] = {{"Text", "-t"}, {"HalfBlocks", ""}};
+// The picture in symbols, as tmux takes it, and in sixels, forced: tmux drops
+// them, but what gives the terminal back then clears the images first.
+const Display DISPLAYS[] = {
+    {"Text", "-t", ""}, {"Symbols", "", ""}, {"Sixel", "", "TOVRA_TERM_PICTURE=sixel "}};
 
 using Case = std::tuple<Build, Display, Ending>;
 
@@ -94,7 +97,7 @@ std::string command(const Case &c, const Record &r) {
     // keeps the wrapper alive through Ctrl-C, as an interactive shell would
     // be, while the program still gets the signal with its default action.
     return std::string("trap : INT; cd ") + PICTURES + " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
-           r.env() + prog + " " + display.option;
+           r.env() + display.env + prog + " " + display.option;
 }
 
 // The terminal as it was before the program started, and the message.

@@ -1,7 +1,9 @@
 // The headless front end: standard output no terminal, keys from standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,20 +39,34 @@ Result demo(const char *setting, const std::string &keys, const std::string &arg
                " timeout 60 " TEXTDEMO " " + args + " 2>&1; touch $m; }; rm -f $m");
 }
 
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/tovra_keys_XXXXXX";
+        if (mkdtemp(t)) path = t;
+    }
+    ~TempDir() { run("rm -rf " + path); }
+};
+
 TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
     struct {
         const char *name, *keys, *bytes;
+        bool capture; // F12 among the keys: a capture, and the line that says where
     } cases[] = {
-        {"ESC at end of input", "printf 'a'; printf '\\033'", "61 1B "},
+        {"ESC at end of input", "printf 'a'; printf '\\033'", "61 1B ", false},
         {"cursor and function keys, ESC after a pause",
-         "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B "},
+         "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B ",
+         true},
         {"a lone ESC followed by a pause ends it before what follows",
-         "printf '\\033'; gone; printf 'b'", "1B "},
+         "printf '\\033'; gone; printf 'b'", "1B ", false},
     };
     for (auto &c : cases) {
-        Result r = demo("headless", c.keys);
+        TempDir dir;
+        Result r = demo("headless", c.keys, "", "TOVRA_CAPTURE_DIR=" + dir.path);
+        std::string said =
+            c.capture ? "Captura guardada en " + dir.path + "/capture-0001.png\n" : "";
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.out, std::string(c.bytes) + "\n") << c.name;
+        EXPECT_EQ(r.out, said + c.bytes + "\n") << c.name;
     }
 }
 
@@ -66,7 +82,16 @@ TEST(Headless, HostKeysNeverReachTheSystem) {
     EXPECT_EQ(without.status, 0);
     EXPECT_EQ(with.status, 0);
     EXPECT_EQ(without.out.substr(0, 12), "61 62 E0 1B ") << without.out;
-    EXPECT_EQ(with.out, without.out) << "a host key reached the system";
+    // Each capture says where it went, on standard error here.
+    std::string keys;
+    for (size_t at = 0; at < with.out.size();) {
+        size_t end = std::min(with.out.find('\n', at), with.out.size() - 1) + 1;
+        std::string line = with.out.substr(at, end - at);
+        if (line.rfind("Captura guardada en " + std::string(dir) + "/capture-", 0) != 0)
+            keys += line;
+        at = end;
+    }
+    EXPECT_EQ(keys, without.out) << "a host key reached the system: " << with.out;
     for (const char *name :
          {"capture-0001.png", "capture-0002.png", "capture-0003.png", "capture-0004.png"}) {
         std::string path = std::string(dir) + "/" + name;

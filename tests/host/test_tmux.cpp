@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "cp437.h"
+#include "term_model.h"
 #include "textdemo.h"
 #include "tmux_session.h"
 
@@ -149,42 +151,111 @@ TEST_F(TmuxDemo, SmallTerminalShowsWhatFitsAndAHint) {
     EXPECT_TRUE(eventually([&] { return !shows("Agrande") && running_page(); })) << plain();
 }
 
-TEST_F(TmuxDemo, GraphicFrameInHalfBlocksWithANoteWhenThereIsNoWindow) {
+// The colour a cell shows: a blank shows its background, a full block its
+// foreground; either, where chafa draws one colour with another symbol.
+Rgb shown_colour(const Cell &c, bool fore) {
+    const std::string &rgb = fore ? c.fg_rgb : c.bg_rgb;
+    int index = fore ? c.fg : c.bg;
+    if (!rgb.empty()) {
+        int r, g, b;
+        sscanf(rgb.c_str(), "%d;%d;%d", &r, &g, &b);
+        return {r, g, b};
+    }
+    return index >= 0 ? xterm256(index) : Rgb{-999, -999, -999};
+}
+Rgb shown_colour(const Cell &c) { return shown_colour(c, c.glyph != U' '); }
+
+TEST_F(TmuxDemo, GraphicFrameInSymbolsWithANoteWhenThereIsNoWindow) {
     struct {
         const char *env, *note;
+        bool direct; // 24-bit colour; 256 colours where the terminal says only those
     } cases[] = {
-        {"TOVRA_SCREEN=auto", "Sin pantalla grafica: la escena se dibuja en el terminal."},
+        {"TOVRA_SCREEN=auto", "Sin pantalla grafica: la escena se dibuja en el terminal.", false},
         // Pinned to X11, which cannot open without DISPLAY: SDL's other
         // drivers may open a window that nobody sees.
         {"TOVRA_SCREEN=window SDL_VIDEODRIVER=x11",
-         "No se pudo abrir la ventana: la escena se dibuja en el terminal."},
-        {"TOVRA_SCREEN=terminal", "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal."},
+         "No se pudo abrir la ventana: la escena se dibuja en el terminal.", false},
+        {"TOVRA_SCREEN=terminal COLORTERM=truecolor",
+         "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal.", true},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.env);
         start("", GRAPHDEMO, c.env);
         ASSERT_TRUE(eventually([&] { return shows(c.note); })) << plain();
         EXPECT_EQ(pane("#{alternate_on}"), "1");
-        // 100 x 29 cells leave room for 77 columns and 57 pixel rows at 4:3;
-        // the note may come before the first frame does.
+        // 100 x 29 cells leave room for 77 columns and 29 rows at 4:3 (a
+        // cell is taken as twice as high as wide); the note may come before
+        // the first frame does.
         std::vector<std::vector<Cell>> rows;
+        auto red = [&](const Cell &cell) { return distance(shown_colour(cell), {255, 0, 0}) < 60; };
         ASSERT_TRUE(eventually([&] {
             rows = parse_capture(capture());
-            return rows.size() >= 30u && rows[0].size() >= 77u && rows[0][0].fg_rgb == "255;0;0";
+            return rows.size() >= 30u && rows[0].size() >= 77u && red(rows[0][0]);
         })) << plain();
         for (int r : {0, 28}) {
-            EXPECT_EQ(rows[r][0].glyph, U'▀');
-            EXPECT_EQ(rows[r][0].fg_rgb, "255;0;0") << "row " << r;
-            EXPECT_EQ(rows[r][76].fg_rgb, "0;255;0") << "row " << r;
+            SCOPED_TRACE(r);
+            EXPECT_TRUE(red(rows[r][0]));
+            EXPECT_TRUE(red(rows[r][37]));
+            EXPECT_LT(distance(shown_colour(rows[r][40]), {0, 255, 0}), 60);
+            EXPECT_LT(distance(shown_colour(rows[r][76]), {0, 255, 0}), 60);
+            EXPECT_EQ(rows[r].size() > 77 ? rows[r][77].bg_rgb + std::to_string(rows[r][77].bg)
+                                          : "-1",
+                      "-1")
+                << "nothing drawn right of the picture";
+            EXPECT_EQ(!rows[r][0].fg_rgb.empty() || !rows[r][0].bg_rgb.empty(), c.direct);
         }
-        EXPECT_EQ(rows[27][76].bg_rgb, "0;255;0");
-        EXPECT_EQ(rows[28][76].bg_rgb, "0;0;0") << "the odd last pixel row has no lower half";
         EXPECT_EQ(rows[29].size() > 0 ? rows[29][0].glyph : U' ', c.note[0])
             << "note on the last row";
         keys("Escape");
         expect_terminal_back(0);
         next_server();
     }
+}
+
+// A resized terminal gets the picture laid out afresh: 60 x 19 cells above
+// the note hold 51 columns at 4:3.
+TEST_F(TmuxDemo, GraphicFrameLaidOutAfreshWhenTheTerminalIsResized) {
+    start("", GRAPHDEMO, "TOVRA_SCREEN=terminal COLORTERM=truecolor");
+    auto green = [](const Cell &c) { return distance(shown_colour(c), {0, 255, 0}) < 60; };
+    std::vector<std::vector<Cell>> rows;
+    ASSERT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 30u && rows[0].size() >= 77u && green(rows[0][76]);
+    })) << plain();
+    run(tmux_ + "resize-window -t demo -x 60 -y 20");
+    ASSERT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 20u && rows[0].size() >= 51u && green(rows[0][50]) &&
+               rows[0].size() <= 51u && rows[19].size() > 0 && rows[19][0].glyph == U'T';
+    })) << plain();
+    EXPECT_TRUE(green(rows[18][50]));
+    EXPECT_LT(distance(shown_colour(rows[18][0]), {255, 0, 0}), 60);
+    run(tmux_ + "resize-window -t demo -x 100 -y 30"); // as before, for stty's sake
+    EXPECT_TRUE(eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 30u && rows[0].size() >= 77u && green(rows[0][76]);
+    })) << plain();
+    keys("Escape");
+    expect_terminal_back(0);
+}
+
+// TOVRA_TERM_PICTURE forces a way of drawing; an unknown value is named and
+// the terminal decides, as with no setting.
+TEST_F(TmuxDemo, UnknownPictureSettingIsNamedAndIgnored) {
+    start("2>" + dir_ + "/err", GRAPHDEMO, "TOVRA_SCREEN=terminal TOVRA_TERM_PICTURE=pixels");
+    ASSERT_TRUE(eventually([&] { return shows("TOVRA_SCREEN=terminal"); })) << plain();
+    ASSERT_TRUE(eventually([&] {
+        std::vector<std::vector<Cell>> rows = parse_capture(capture());
+        return rows.size() > 1 && !rows[0].empty() &&
+               distance(shown_colour(rows[0][0]), {255, 0, 0}) < 60;
+    })) << plain();
+    EXPECT_NE(slurp(dir_ + "/err")
+                  .find("TOVRA_TERM_PICTURE=pixels no es valido (auto, sixel, "
+                        "kitty, symbols): se usa auto."),
+              std::string::npos)
+        << slurp(dir_ + "/err");
+    keys("Escape");
+    expect_terminal_back(0);
 }
 
 } // namespace

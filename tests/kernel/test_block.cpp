@@ -1,6 +1,7 @@
 // Blocking and waking by key, and the semaphores built on them.
 #include "kit.h"
 
+#include <map>
 #include <sys/mman.h>
 
 namespace {
@@ -210,6 +211,151 @@ KERNEL_TEST(Semaphores, CountersWithWaitersNeverShareAKey) {
     sem_signal(sem_of[1]);
     tick();
     EXPECT_EQ(trail, "B");
+}
+
+// ---- Many counters at once: addresses that share their low bits (a
+// 512-byte and a 128 KiB stride), neighbours in one array, and counters with
+// two waiters. Each waiter is found again under its counter's own key.
+
+uint16_t field[1 << 18];
+std::vector<uint16_t *> counter_of; // by task, from 1 (its serial key)
+std::vector<int> passes;            // tasks in the order they got through
+
+void passer(uint32_t task) {
+    for (;;) {
+        sem_wait(counter_of[task]);
+        passes.push_back(int(task));
+    }
+}
+
+void pass_once(uint32_t task) {
+    sem_wait(counter_of[task]);
+    passes.push_back(int(task));
+}
+
+KERNEL_TEST(Semaphores, ManyCountersKeepTheirWaitersApart) {
+    std::vector<uint16_t *> counters;
+    for (int i = 0; i < 40; ++i) counters.push_back(&field[i * 256]);
+    for (int i = 1; i < 4; ++i) counters.push_back(&field[i * 65536 + 1]);
+    for (int i = 0; i < 20; ++i) counters.push_back(&field[3000 + i]);
+    counter_of.assign(1, nullptr);
+    for (uint16_t *c : counters) counter_of.push_back(c);
+    for (int i = 0; i < 6; ++i) counter_of.push_back(counters[i * 7]); // second waiters
+    kernel_run(1);
+    for (size_t t = 1; t < counter_of.size(); ++t) ASSERT_EQ(task_create(passer, t), int32_t(t));
+    tick(); // every task blocks in turn
+
+    KeyPairs b = blocked_keys();
+    ASSERT_EQ(b.size(), counter_of.size() - 1);
+    std::map<uint32_t, uint16_t *> counter_under; // wait key -> counter
+    std::map<uint32_t, uint32_t> key_of;          // task -> wait key
+    for (auto [key, task] : b) {
+        key_of[task] = key;
+        auto [it, fresh] = counter_under.emplace(key, counter_of[task]);
+        EXPECT_EQ(it->second, counter_of[task]) << "two counters share key " << key;
+    }
+    EXPECT_EQ(counter_under.size(), counters.size()); // one key per counter
+
+    // Signalled in an order unlike the one they blocked in: each signal wakes
+    // the first waiter of its own counter, and only that one.
+    std::vector<int> want;
+    for (size_t i = 0; i < counters.size(); ++i) {
+        size_t k = (i * 17) % counters.size();
+        sem_signal(counters[k]);
+        want.push_back(int(k + 1));
+        EXPECT_EQ(ring_keys().back(), k + 1) << "signal on counter " << k;
+    }
+    tick();
+    EXPECT_EQ(passes, want);
+    // The second waiters, under the keys their counters had all along.
+    for (int i = 0; i < 6; ++i) {
+        uint32_t second = uint32_t(counters.size() + 1 + i);
+        EXPECT_EQ(blocked_keys()[0], (std::pair<uint32_t, uint32_t>{key_of[second], second}));
+        passes.clear();
+        sem_signal(counters[i * 7]);
+        tick();
+        EXPECT_EQ(passes, std::vector<int>{int(second)});
+    }
+}
+
+// Hundreds of counters waited on one after another while one task waits on
+// its counter the whole time: its key stays, and a signal still finds it.
+KERNEL_TEST(Semaphores, ALongWaitOutlastsTheCountersAroundIt) {
+    counter_of.assign(3, nullptr);
+    counter_of[1] = &field[0]; // the long wait
+    kernel_run(1);
+    task_create(passer, 1);
+    tick();
+    KeyPairs b = blocked_keys();
+    ASSERT_EQ(b.size(), 1u);
+    uint32_t long_key = b[0].first;
+    for (int round = 0; round < 600; ++round) {
+        // A new counter each round, many of them sharing the long one's low bits.
+        counter_of[2] = &field[1 + round * (round % 2 ? 256 : 37)];
+        int32_t t = task_create(pass_once, 2);
+        tick(); // it blocks behind the long waiter
+        b = blocked_keys();
+        ASSERT_EQ(b.size(), 2u) << "round " << round;
+        EXPECT_EQ(b[0].first, long_key);
+        EXPECT_NE(b[1].first, long_key);
+        sem_signal(counter_of[2]);
+        EXPECT_EQ(ring_keys().back(), uint32_t(t));
+        passes.clear();
+        tick(); // through once, and it ends
+        ASSERT_EQ(passes, std::vector<int>{2});
+    }
+    sem_signal(counter_of[1]);
+    passes.clear();
+    tick();
+    EXPECT_EQ(passes, std::vector<int>{1});
+}
+
+// The key a counter gets when a task waits on it alone: the task waits
+// once, and is let through.
+uint32_t solo_key(uint16_t *counter) {
+    counter_of[2] = counter;
+    task_create(pass_once, 2);
+    tick();
+    uint32_t key = blocked_keys().back().first;
+    sem_signal(counter);
+    tick();
+    return key;
+}
+
+// Two counters that would take the same slot, while a hundred and thirty
+// others are waited on the whole time: once the first one's waiter has gone
+// through, the second one's is still found.
+KERNEL_TEST(Semaphores, CountersThatWantOneSlotStayApart) {
+    constexpr int BACKGROUND = 130;
+    counter_of.assign(4, nullptr);
+    for (int i = 0; i < BACKGROUND; ++i) counter_of.push_back(&field[2 * i]);
+    kernel_run(1);
+    for (int i = 0; i < BACKGROUND; ++i) task_create(passer, 4 + i);
+    tick();
+    ASSERT_EQ(blocked_keys().size(), size_t(BACKGROUND));
+    std::map<uint32_t, uint16_t *> seen;
+    uint16_t *a = nullptr, *b = nullptr;
+    // Fewer slots than these are left free, so two of them want the same.
+    for (int i = 0; !b && i <= 256 - BACKGROUND; ++i) {
+        uint16_t *c = &field[100000 + 3 * i];
+        auto [it, fresh] = seen.emplace(solo_key(c), c);
+        if (!fresh) a = it->second, b = c;
+    }
+    ASSERT_NE(b, nullptr);
+    counter_of[1] = a;
+    counter_of[3] = b;
+    task_create(pass_once, 1);
+    task_create(pass_once, 3);
+    tick();
+    KeyPairs keys = blocked_keys();
+    ASSERT_EQ(keys.size(), size_t(BACKGROUND + 2));
+    EXPECT_NE(keys[BACKGROUND].first, keys[BACKGROUND + 1].first);
+    passes.clear();
+    sem_signal(a);
+    tick();
+    sem_signal(b);
+    tick();
+    EXPECT_EQ(passes, (std::vector<int>{1, 3}));
 }
 
 } // namespace

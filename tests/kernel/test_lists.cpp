@@ -129,33 +129,44 @@ struct RemoveCase {
     std::vector<uint32_t> remains; // keys head to tail afterwards
 };
 
+// Each case both ways: remove walking to the node, and find with its
+// predecessor followed by unlink, which must leave the same list.
 TEST(Lists, RemoveAtHeadMiddleAndTail) {
     const RemoveCase cases[] = {
         {PLAIN, 0, {1, 2}}, {PLAIN, 1, {0, 2}}, {PLAIN, 2, {0, 1}},
         {RING, 0, {1, 2}},  {RING, 1, {0, 2}},  {RING, 2, {0, 1}},
     };
-    for (const RemoveCase &c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << (c.shape == RING ? "ring" : "plain") << ", remove " << c.victim);
-        List l;
-        auto nodes = build(l, c.shape, 3);
-        Node *victim = nodes[c.victim];
-        Node *victim_next = victim->getnext();
-        EXPECT_EQ(l.remove(victim), victim);
-        EXPECT_EQ(victim->getnext(), victim_next); // its own link untouched
-        Walk w = walk(l);
-        EXPECT_EQ(w.keys, c.remains);
-        EXPECT_EQ(w.ring, c.shape == RING);
-        // The tail is right: a new node appended goes after the last survivor.
-        Node *extra = new (std::nothrow) Probe;
-        extra->setkey(9);
-        extra->setnext(c.shape == RING ? l.first() : nullptr);
-        l.append(extra);
-        std::vector<uint32_t> grown = c.remains;
-        grown.push_back(9);
-        EXPECT_EQ(walk(l).keys, grown);
-        delete victim;
-    }
+    for (const RemoveCase &c : cases)
+        for (bool by_find : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (c.shape == RING ? "ring" : "plain") << ", "
+                         << (by_find ? "find and unlink " : "remove ") << c.victim);
+            List l;
+            auto nodes = build(l, c.shape, 3);
+            Node *victim = nodes[c.victim];
+            Node *victim_next = victim->getnext();
+            if (by_find) {
+                Node *pred = nodes[2]; // never the right answer here
+                ASSERT_EQ(l.find(uint32_t(c.victim), pred), victim);
+                EXPECT_EQ(pred, c.victim ? nodes[c.victim - 1] : nullptr);
+                EXPECT_EQ(l.unlink(victim, pred), victim);
+            } else {
+                EXPECT_EQ(l.remove(victim), victim);
+            }
+            EXPECT_EQ(victim->getnext(), victim_next); // its own link untouched
+            Walk w = walk(l);
+            EXPECT_EQ(w.keys, c.remains);
+            EXPECT_EQ(w.ring, c.shape == RING);
+            // The tail is right: a new node appended goes after the last survivor.
+            Node *extra = new (std::nothrow) Probe;
+            extra->setkey(9);
+            extra->setnext(c.shape == RING ? l.first() : nullptr);
+            l.append(extra);
+            std::vector<uint32_t> grown = c.remains;
+            grown.push_back(9);
+            EXPECT_EQ(walk(l).keys, grown);
+            delete victim;
+        }
 }
 
 TEST(Lists, RemovingTheOnlyNodeEmptiesTheList) {

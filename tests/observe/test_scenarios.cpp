@@ -31,6 +31,14 @@ std::vector<std::string> records(Model &model) {
         replace_all(line, addr, "S");
         lines.push_back(line);
     }
+    // A semaphore's wait key is the kernel's own choice: the first one seen is
+    // "K", so that a block and its wake must still name the same key.
+    for (const std::string &line : lines)
+        if (size_t at = line.find("0x5e4d"); at != std::string::npos) {
+            std::string key = line.substr(at, 10);
+            for (std::string &l : lines) replace_all(l, key, "K");
+            break;
+        }
     return lines;
 }
 
@@ -85,9 +93,9 @@ const Scenario SCENARIOS[] = {
          tick();
      },
      {"task_created 1", "task_created 2", "tick 55", "switch 0->1 rodaja", "sem_wait S 0",
-      "tick 110", "switch 1->2 rodaja", "sem_block S", "switch 2->0 bloquea 0x5e4d0000", "tick 165",
-      "switch 0->1 rodaja", "sem_signal S 1", "wake 0x5e4d0000 2", "switch 1->2 termina",
-      "sem_wait S 0", "sem_signal S 1", "switch 2->0 termina"}},
+      "tick 110", "switch 1->2 rodaja", "sem_block S", "switch 2->0 bloquea K", "tick 165",
+      "switch 0->1 rodaja", "sem_signal S 1", "wake K 2", "switch 1->2 termina", "sem_wait S 0",
+      "sem_signal S 1", "switch 2->0 termina"}},
     {"MailboxProducerAndConsumer",
      [] {
          task_create(consumer, 0);

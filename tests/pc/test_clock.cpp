@@ -113,11 +113,11 @@ TEST(ClockSpeed, StepsByDoublingsFromAnyStart) {
         double to;
     } cases[] = {
         {1, 1, 2},         {1, -1, 0.5},   {32, 1, 64},     {64, 1, 64},      {0.125, -1, 0.125},
-        {0.25, -1, 0.125}, {1000, -1, 64}, {1000, 1, 1000}, {0.01, 1, 0.125}, {0.01, -1, 0.01},
+        {0.25, -1, 0.125}, {1000, -1, 64}, {1000, 1, 1000}, {0.02, 1, 0.125}, {0.02, -1, 0.02},
         {3, 1, 4},         {3, -1, 2},     {0.3, 1, 0.5},   {0.3, -1, 0.25},
     };
     for (const Case &c : cases) {
-        pc_set_speed(c.from);
+        ASSERT_TRUE(pc_set_speed(c.from)) << c.from;
         EXPECT_DOUBLE_EQ(pc_clock_faster(c.dir), c.to)
             << c.from << (c.dir > 0 ? " faster" : " slower");
         EXPECT_DOUBLE_EQ(pc_speed(), c.to);

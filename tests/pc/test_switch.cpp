@@ -90,6 +90,71 @@ TEST(Switch, EachStackKeepsItsOwnRoundingMode) {
     cpu_stack_free(base, STACK);
 }
 
+// Fills every register that a switch may leave to the other stack's code.
+void scramble_registers() {
+    asm volatile("movq $0x5A5A5A5A5A5A5A01, %%rax\n\t"
+                 "movq %%rax, %%rbx\n\tmovq %%rax, %%rcx\n\tmovq %%rax, %%rdx\n\t"
+                 "movq %%rax, %%rsi\n\tmovq %%rax, %%rdi\n\tmovq %%rax, %%r8\n\t"
+                 "movq %%rax, %%r9\n\tmovq %%rax, %%r10\n\tmovq %%rax, %%r11\n\t"
+                 "movq %%rax, %%r12\n\tmovq %%rax, %%r13\n\tmovq %%rax, %%r14\n\t"
+                 "movq %%rax, %%r15\n\t"
+                 "movq %%rax, %%xmm0\n\tpshufd $0, %%xmm0, %%xmm0\n\t"
+                 "movdqa %%xmm0, %%xmm1\n\tmovdqa %%xmm0, %%xmm2\n\tmovdqa %%xmm0, %%xmm3\n\t"
+                 "movdqa %%xmm0, %%xmm4\n\tmovdqa %%xmm0, %%xmm5\n\tmovdqa %%xmm0, %%xmm6\n\t"
+                 "movdqa %%xmm0, %%xmm7\n\tmovdqa %%xmm0, %%xmm8\n\tmovdqa %%xmm0, %%xmm9\n\t"
+                 "movdqa %%xmm0, %%xmm10\n\tmovdqa %%xmm0, %%xmm11\n\tmovdqa %%xmm0, %%xmm12\n\t"
+                 "movdqa %%xmm0, %%xmm13\n\tmovdqa %%xmm0, %%xmm14\n\tmovdqa %%xmm0, %%xmm15"
+                 :
+                 :
+                 : "rax", "rbx", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "r12", "r13",
+                   "r14", "r15", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
+                   "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
+void scrambler(uint32_t) {
+    for (;;) {
+        scramble_registers();
+        cpu_cli();
+        cpu_switch(to_other);
+    }
+}
+
+// The switch is written into the function that holds the values, as the
+// kernel's calls write it into their callers: whatever the compiler keeps in
+// registers across it must come back unchanged, though the other stack's
+// code writes every register before it switches back.
+TEST(Switch, ValuesLiveAcrossTheSwitchSurviveTheOtherStack) {
+    pc_timer_manual(true);
+    void *base = cpu_stack_alloc(STACK);
+    ASSERT_NE(base, nullptr);
+    in_task = false;
+    task_sp = cpu_initframe(static_cast<char *>(base) + STACK, scrambler, 0, exit_fn);
+    typedef int32_t Quad __attribute__((vector_size(16)));
+    for (uint64_t seed = 1; seed < 200; seed += 37) {
+        uint64_t a = seed * 3, b = seed * 5, c = seed * 7, d = seed * 11, e = seed * 13;
+        uint64_t f = seed * 17, g = seed * 19, h = seed * 23, i = seed * 29, j = seed * 31;
+        uint64_t k = seed * 37, l = seed * 41, m = seed * 43;
+        double x = double(seed) / 3, y = double(seed) / 7;
+        Quad q = {int32_t(seed), int32_t(seed * 2), int32_t(seed * 3), int32_t(seed * 4)};
+        // Opaque from here on, so that they are kept rather than worked out again.
+        asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f), "+r"(g));
+        asm volatile("" : "+r"(h), "+r"(i), "+r"(j), "+r"(k), "+r"(l), "+r"(m));
+        asm volatile("" : "+x"(x), "+x"(y), "+x"(q));
+        cpu_cli();
+        cpu_switch(to_other);
+        cpu_sti();
+        EXPECT_EQ(a + b + c + d + e + f + g + h + i + j + k + l + m, seed * 279);
+        EXPECT_EQ(a * b ^ c * d ^ e * f ^ g * h ^ i * j ^ k * l ^ m,
+                  seed * 3 * seed * 5 ^ seed * 7 * seed * 11 ^ seed * 13 * seed * 17 ^
+                      seed * 19 * seed * 23 ^ seed * 29 * seed * 31 ^ seed * 37 * seed * 41 ^
+                      seed * 43);
+        EXPECT_EQ(x * 3 + y * 7, double(seed) / 3 * 3 + double(seed) / 7 * 7);
+        Quad want = {int32_t(seed), int32_t(seed * 2), int32_t(seed * 3), int32_t(seed * 4)};
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(q[n], want[n]);
+    }
+    cpu_stack_free(base, STACK);
+}
+
 TEST(Stacks, AllocatedStackIsUsableUpToItsTop) {
     for (uint32_t size : {1u, 4096u, 16u * 1024, 100000u}) {
         auto *base = static_cast<uint8_t *>(cpu_stack_alloc(size));

@@ -35,16 +35,18 @@ inline Bytes pcx_file(const PcxHeader &h, const Bytes &data, const Bytes &palett
     return f;
 }
 
-// The loader's source over bytes in memory.
+// The loader's source over bytes in memory; a read gives at most `limit`
+// bytes, as a pipe or a slow device may.
 class MemSource : public PcxSource {
   public:
-    explicit MemSource(Bytes b) : b_(std::move(b)) {}
+    explicit MemSource(Bytes b, uint32_t limit = UINT32_MAX) : b_(std::move(b)), limit_(limit) {}
     uint32_t read(void *buf, uint32_t n) override {
         uint32_t k = 0;
-        for (auto *out = static_cast<uint8_t *>(buf); k < n && at_ < b_.size(); k++)
+        for (auto *out = static_cast<uint8_t *>(buf); k < n && k < limit_ && at_ < b_.size(); k++)
             out[k] = b_[at_++];
         return k;
     }
+    size_t taken() const { return at_; } // bytes read or stepped over so far
     int next() override { return at_ < b_.size() ? b_[at_++] : -1; }
     bool tail(uint8_t *buf, uint32_t n) override {
         if (b_.size() < n) return false;
@@ -54,5 +56,6 @@ class MemSource : public PcxSource {
 
   private:
     Bytes b_;
+    uint32_t limit_;
     size_t at_ = 0;
 };

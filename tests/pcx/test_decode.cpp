@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pcx_bytes.h"
 
 namespace {
@@ -26,19 +28,97 @@ TEST_F(Decode, RunsAndLiterals) {
         {"a truncated run leaves the rest", {3, 0xC4}, 4, {3, 0xEE, 0xEE, 0xEE}},
         {"an empty stream stores nothing", {}, 2, {0xEE, 0xEE}},
     };
-    for (const RunCase &c : cases) {
-        MemSource src(c.data);
-        Bytes block(c.size, 0xEE);
-        pcx_decode(src, block.data(), c.size);
-        EXPECT_EQ(block, c.expect) << c.what;
+    // The same whether the source gives everything at once or a byte or two
+    // per read, so that a run split between two reads is still one run.
+    for (uint32_t limit : {UINT32_MAX, 1u, 2u, 3u})
+        for (const RunCase &c : cases) {
+            MemSource src(c.data, limit);
+            Bytes block(c.size, 0xEE);
+            pcx_decode(src, block.data(), c.size);
+            EXPECT_EQ(block, c.expect) << c.what << ", " << limit << " bytes a read";
+        }
+}
+
+// The decoder reads ahead, but no further than a chunk past the end of the
+// block, and it stores nothing there (the block is exactly its size).
+TEST_F(Decode, DecodingStopsWhenTheBlockIsFull) {
+    Bytes data = {0xC2, 8};
+    data.resize(1 << 20, 42);
+    MemSource src(data);
+    Bytes block(2);
+    pcx_decode(src, block.data(), 2);
+    EXPECT_EQ(block, (Bytes{8, 8}));
+    EXPECT_LT(src.taken(), size_t(64 * 1024));
+}
+
+// A stream far longer than one chunk, of literals, runs of every length and
+// empty runs (none of value EEh, the block's filling), and where each of its
+// steps ends and how many pixels the stream holds by then.
+struct Stream {
+    Bytes data;
+    Bytes pixels;                                   // what it holds
+    std::vector<std::pair<size_t, uint32_t>> steps; // (bytes, pixels) after each
+};
+
+Stream busy_stream() {
+    Stream st;
+    uint32_t s = 12345;
+    while (st.data.size() < 300000) {
+        s = s * 1103515245u + 12345u;
+        uint8_t c = uint8_t(s >> 16), v = uint8_t(s >> 8) == 0xEE ? 0xEF : uint8_t(s >> 8);
+        st.data.push_back(c);
+        if (c >= 0xC0) {
+            st.data.push_back(v);
+            st.pixels.insert(st.pixels.end(), c - 0xC0, v);
+        } else {
+            st.pixels.push_back(c);
+        }
+        st.steps.emplace_back(st.data.size(), uint32_t(st.pixels.size()));
+    }
+    return st;
+}
+
+// Any way of cutting the stream into reads decodes it alike, and right.
+TEST_F(Decode, LongStreamsDecodeAlikeHoweverTheyAreRead) {
+    Stream st = busy_stream();
+    uint32_t size = st.steps.back().second;
+    Bytes whole(size, 0xEE);
+    MemSource all(st.data);
+    pcx_decode(all, whole.data(), size);
+    EXPECT_TRUE(whole == st.pixels);
+    for (uint32_t limit : {1u, 7u, 4096u, 16383u, 16385u}) {
+        Bytes cut(size, 0xEE);
+        MemSource src(st.data, limit);
+        pcx_decode(src, cut.data(), size);
+        EXPECT_TRUE(cut == whole) << limit << " bytes a read";
     }
 }
 
-TEST_F(Decode, DecodingStopsWhenTheBlockIsFull) {
-    MemSource src({0xC2, 8, 42});
-    Bytes block(2);
-    pcx_decode(src, block.data(), 2);
-    EXPECT_EQ(src.next(), 42);
+// A stream that ends early, after a literal, inside a run's pair or after a
+// run: the pixels it holds are decoded, and the block after them is left as
+// it was, however far ahead the decoding wrote while it went.
+TEST_F(Decode, AStreamEndingEarlyLeavesTheRestUntouched) {
+    Stream st = busy_stream();
+    uint32_t size = st.steps.back().second + 5000;
+    Bytes whole(size, 0xEE);
+    MemSource all(st.data);
+    pcx_decode(all, whole.data(), size);
+    for (size_t step : {size_t(0), size_t(1), size_t(2), size_t(777), size_t(5001),
+                        st.steps.size() / 2, st.steps.size() - 1}) {
+        auto [bytes, pixels] = st.steps[step];
+        for (size_t extra : {size_t(0), size_t(1)}) { // a step whole, or one byte more
+            if (bytes + extra > st.data.size()) continue;
+            SCOPED_TRACE(testing::Message() << bytes + extra << " bytes");
+            Bytes prefix(st.data.begin(), st.data.begin() + long(bytes + extra));
+            bool literal_more = extra && st.data[bytes] < 0xC0;
+            uint32_t got = pixels + (literal_more ? 1 : 0);
+            Bytes block(size, 0xEE);
+            MemSource src(prefix);
+            pcx_decode(src, block.data(), size);
+            EXPECT_TRUE(std::equal(block.begin(), block.begin() + got, whole.begin()));
+            EXPECT_EQ(std::count(block.begin() + got, block.end(), 0xEE), long(size - got));
+        }
+    }
 }
 
 TEST_F(Decode, SizeIsMadeEvenAndWrittenBack) {

@@ -59,6 +59,10 @@ struct Watch {
     bool think_seen[PHILOSOPHERS]; // its start was seen, not only its end
     uint8_t banner[FRAME_BANNER];
     uint32_t banner_changed, banner_changes, banner_gap;
+    // Redraws that came a second or more after the one before, and how many
+    // of them found the banner moved: in a second the main task, always
+    // ready, runs many times whatever the load.
+    uint32_t spaced, spaced_moved;
     uint32_t next_sample;
     int samples;
     Sample at[MAX_PERIODS + 1];
@@ -88,14 +92,16 @@ void sample() {
     w.next_sample = uint32_t(w.samples) * w.period_ms; // on the period
 }
 
-void watch_banner(uint32_t now) {
+// Whether the banner moved since the last redraw.
+bool watch_banner(uint32_t now) {
     const uint8_t *shown = textmode ? pc_text_page() + 24 * BANNER_BYTES : pc_frame() + 190 * 320;
     size_t n = textmode ? BANNER_BYTES : FRAME_BANNER;
-    if (memcmp(w.banner, shown, n) == 0) return;
+    if (memcmp(w.banner, shown, n) == 0) return false;
     memcpy(w.banner, shown, n);
     w.banner_gap = std::max(w.banner_gap, now - w.banner_changed);
     w.banner_changed = now;
     w.banner_changes++;
+    return true;
 }
 
 void watch_states(uint32_t now) {
@@ -119,10 +125,13 @@ void watch_states(uint32_t now) {
 void observe() {
     cpu_cli();
     uint32_t now = msclock;
+    bool spaced = w.redraws > 0 && now - w.last_redraw >= 1000;
     w.redraws++;
     w.last_redraw = now;
     watch_states(now);
-    watch_banner(now);
+    bool moved = watch_banner(now);
+    w.spaced += spaced;
+    w.spaced_moved += spaced && moved;
     w.most_nodes = std::max(w.most_nodes, kernel_live_nodes());
     uint32_t elapsed = now - w.start;
     if (elapsed >= w.next_sample && w.samples <= int(w.periods)) sample();
@@ -222,7 +231,13 @@ void check() {
     // busy host stretches the redraws between which it is sampled.
     EXPECT_LT(w.banner_gap, room * 30000u) << "the banner stood still";
     EXPECT_LT(w.last_redraw - w.banner_changed, room * 30000u) << "the banner stopped at the end";
-    EXPECT_GT(w.banner_changes, w.length_ms / 10000) << "the banner moved too seldom";
+    // How often redraws come depends on how long one takes on the host: at
+    // 2000x a busy host stretches them over many virtual seconds, so the
+    // banner is judged at each redraw a second or more after the one before:
+    // nine in ten must find it moved. The picture's plain stretches may cross
+    // its own trail unseen for a second; a stopped banner moves at none.
+    EXPECT_GT(w.spaced, 0u);
+    EXPECT_GE(w.spaced_moved * 10, w.spaced * 9) << "virtual seconds without a banner step";
     printf("meals");
     for (uint32_t m : last.meals) printf(" %u", m);
     printf("; longest hunger %u ms; shortest think %u ms; most nodes %d; heap %zu-%zu B;"

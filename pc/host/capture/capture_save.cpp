@@ -1,16 +1,9 @@
 #include "capture.h"
 #include "snapshot.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
-
-// A terminal that a screen is drawing must not get stray lines.
-void note(const std::string &line) {
-    if (!isatty(STDERR_FILENO)) fprintf(stderr, "%s\n", line.c_str());
-}
 
 std::vector<uint8_t> snapshot_png(const VideoSnapshot &v, std::string &why) {
     if (v.mode == MODE_GRAPHIC) return capture_frame_png(v.frame, v.dac, v.mask);
@@ -20,30 +13,31 @@ std::vector<uint8_t> snapshot_png(const VideoSnapshot &v, std::string &why) {
 }
 
 // An empty png comes with its reason, unless the encoder failed.
-std::string save(const std::vector<uint8_t> &png, std::string &why) {
+std::string save(const std::vector<uint8_t> &png, std::string why, std::string &line) {
     std::string path;
     if (png.empty() && why.empty()) why = "no se pudo codificar la imagen";
     if (!png.empty()) {
         const char *dir = getenv("TOVRA_CAPTURE_DIR");
         path = capture_write(dir ? dir : "", png, why);
     }
-    if (path.empty()) note("No se pudo guardar la captura: " + why);
+    line = path.empty() ? "No se pudo guardar la captura: " + why : "Captura guardada en " + path;
     return path;
 }
 
 } // namespace
 
-std::string capture_save(const VideoSnapshot &video) {
+std::string capture_save(const VideoSnapshot &video, std::string &line) {
     std::string why;
     std::vector<uint8_t> png = snapshot_png(video, why);
-    return save(png, why);
+    return save(png, why, line);
 }
 
 // The panel is always drawn with the font, whatever the screen.
-std::string capture_save_with_panel(const VideoSnapshot &video, const PanelText &panel) {
+std::string capture_save_with_panel(const VideoSnapshot &video, const PanelText &panel,
+                                    std::string &line) {
     std::string why;
     Font font;
     std::vector<uint8_t> png;
     if (font_load(FONT_PATH, font, why)) png = capture_panel_png(video, panel, font);
-    return save(png, why);
+    return save(png, why, line);
 }
