@@ -53,10 +53,10 @@ class WindowX11 : public ::testing::Test {
 };
 
 TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
-    // Letterboxed at 4:3 whatever the window's shape (scales of 2 and more, where
-    // the centre of a frame pixel is never on its neighbour; inside the screen,
-    // which a screenshot clips to).
-    for (const char *size : {"", "1000 600", "700 850"}) {
+    // At 4:3 beside the panel whatever the window's shape (scales of 2 and
+    // more, where the centre of a frame pixel is never on its neighbour;
+    // inside the screen, which a screenshot clips to).
+    for (const char *size : {"", "1200 500", "1000 780"}) {
         if (*size) x->run("xdotool windowsize --sync " + id + " " + size);
         EXPECT_EQ(mismatches_after_wait(), 0)
             << "window size '" << size << "': pixels unlike the frame in " << shot;
