@@ -1,7 +1,8 @@
 """The kernel's tasks as a trace file (TOVRA_TRACE) tells them up to its last
 complete line: the ready ring from its head, the running task, each sleeper's
 wake time, each blocked task's key and what it waits on, msclock. Read while
-the program still runs, so the file need not be closed. Prints JSON.
+the program still runs, so the file need not be closed. Prints JSON, or
+with --lines one fact a line.
 
 The ring is rebuilt as the kernel keeps it: tasks in the order they were
 made (their tracks' sort index is their key), a woken task entering before
@@ -100,10 +101,23 @@ class Kernel:
                 "blocked": [[self.names[t]] + list(self.key[t]) for t in self.blocked]}
 
 
+def lines(r):
+    """The report a line a fact, tab-separated, for readers without JSON."""
+    out = ["msclock\t%d" % r["msclock"], "running\t%s" % (r["running"] or "")]
+    for name, state, wake in r["ring"]:
+        out.append("ring\t%s\t%s\t%s" % (name, state, "" if wake is None else wake))
+    for name, key, what in r["blocked"]:
+        out.append("blocked\t%s\t%s\t%s" % (name, key, what))
+    return "\n".join(out)
+
+
 def main():
     k = Kernel()
     for e in events(sys.argv[1]):
         k.event(e)
+    if "--lines" in sys.argv[2:]:
+        print(lines(k.report()))
+        return
     json.dump(k.report(), sys.stdout, ensure_ascii=False)
     print()
 
