@@ -134,6 +134,15 @@ class Run:
             time.sleep(0.01)
         return None
 
+    def paste(self, nbytes):
+        """nbytes typed at once into the pane, as a paste: more keys than the machine takes."""
+        path = self.err + ".paste"
+        with open(path, "w") as f:
+            f.write("a" * nbytes)
+        subprocess.run(["tmux", "-L", SOCKET, "load-buffer", "-b", "burst", path], check=True)
+        subprocess.run(["tmux", "-L", SOCKET, "paste-buffer", "-d", "-b", "burst", "-t",
+                        self.session], check=True)
+
     def escape(self):
         if self.display in ("text", "symbols"):
             cmd = ["tmux", "-L", SOCKET, "send-keys", "-t", self.session, "Escape"]
@@ -191,6 +200,15 @@ def cpu_phase(build, seconds, tmp):
             }
         for r in runs:
             r.escape()
+        # ESC right after a paste of 100 KiB: the oldest keys are dropped, the
+        # ESC arrives.
+        pasted = [Run(os.path.join(build, "app", prog), "text", tmp)
+                  for prog in ("tovra_buzones", "tovra_semaforos")]
+        runs += pasted
+        for r in pasted:
+            r.start_ms()
+            r.paste(100 * 1024)
+            result[r.name]["paste_stop_ms"] = r.escape()
     finally:
         for r in runs:
             stop(r)

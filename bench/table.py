@@ -134,6 +134,11 @@ if demo:
             shown = "%.1f ms" % v if v != float("inf") else "-"
             rows.append(("%s, %s (mediana de %d)" % (label, name, demo["launches"]), shown, "",
                          "-", "-", "< 50 ms", "sí" if v < 50 else "NO"))
+        v = r.get("paste_stop_ms", "absent")
+        if v != "absent":
+            rows.append(("100 KiB pegados, ESC a fin, %s" % name,
+                         "%.1f ms" % v if v is not None else "-", "", "-", "-", "< 1000 ms",
+                         "sí" if v is not None and v < 1000 else "NO"))
 
 trace = load("trace_cost")
 if trace:

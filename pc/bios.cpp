@@ -91,6 +91,12 @@ void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     pthread_kill(cpu_thread, irq_signal(1));
 }
 
+uint32_t pc_key_room() {
+    std::lock_guard<std::mutex> lock(kbc_producers);
+    return KBC_SIZE -
+           (kbc_tail.load(std::memory_order_relaxed) - kbc_head.load(std::memory_order_acquire));
+}
+
 bool pc_keyboard_hooked() { return dos_getvect(0x09) != bios_keyboard; }
 
 void bios_power_on() {

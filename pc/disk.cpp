@@ -5,8 +5,12 @@
 #include "internal.h"
 #include "machine.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,22 +36,53 @@ std::string picture_dir() {
     return "";
 }
 
-// A folder that cannot be entered leaves the machine where it was; the loader
-// then reports the picture it cannot open.
-void move_to(const char *dir) { [[maybe_unused]] int rc = chdir(dir); }
+// A folder that cannot be entered leaves the machine where it was, and says
+// so; the loader then reports any picture it cannot open.
+void move_to_disk(const char *dir) {
+    if (chdir(dir) != 0)
+        fprintf(stderr, "TOVRA: no se puede entrar en TOVRA_DISK=%s; se usa la carpeta actual.\n",
+                dir);
+}
+
+// Captures belong where the user started the program, not in the pictures'
+// folder: an unset, empty or relative TOVRA_CAPTURE_DIR is taken from there.
+void settle_capture_dir() {
+    if (!getcwd(start_dir, sizeof start_dir)) return;
+    const char *dir = getenv("TOVRA_CAPTURE_DIR");
+    if (dir && *dir == '/') return;
+    std::string full = dir && *dir ? std::string(start_dir) + "/" + dir : start_dir;
+    setenv("TOVRA_CAPTURE_DIR", full.c_str(), 1);
+}
 
 void choose_disk() {
-    // Captures belong where the user started the program, not in the pictures' folder.
-    if (getcwd(start_dir, sizeof start_dir)) setenv("TOVRA_CAPTURE_DIR", start_dir, 0);
+    settle_capture_dir();
     const char *disk = getenv("TOVRA_DISK");
-    if (disk && *disk) return move_to(disk);
+    if (disk && *disk) return move_to_disk(disk);
     if (has_pictures(".")) return;
     std::string dir = picture_dir();
-    if (!dir.empty()) move_to(dir.c_str());
+    if (!dir.empty()) [[maybe_unused]]
+        int rc = chdir(dir.c_str()); // it was just found readable
 }
 
 } // namespace
 
 void disk_power_on() { choose_disk(); }
+
+// Opened without waiting, so that a pipe with no writer cannot hold the
+// machine; checked to be a plain file before it is read at all.
+FILE *disk_open(const char *name) {
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f) close(fd);
+    return f;
+}
 
 const char *pc_start_dir() { return start_dir; }

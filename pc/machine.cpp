@@ -4,9 +4,15 @@
 #include "internal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -27,28 +33,113 @@ void say(const char *a, const char *b = "", const char *c = "") {
     }
 }
 
-const char *signal_name(int sig) {
+// ---- Before anything else, even the libraries' own start-up code.
+
+// The main task runs on the process's own stack, and some libraries' start-up
+// code takes more than a few KiB of it.
+constexpr rlim_t LEAST_STACK = 64 * 1024;
+
+// A decimal number without stdio, which may not be ready yet.
+const char *decimal(unsigned long n, char (&buf)[24]) {
+    char *p = buf + sizeof buf - 1;
+    *p = '\0';
+    do *--p = char('0' + n % 10);
+    while ((n /= 10) != 0);
+    return p;
+}
+
+void refuse_small_stack(rlim_t have) {
+    char kib[24];
+    say("TOVRA: la pila del programa es demasiado pequeña (", decimal(have / 1024, kib), " KiB");
+    say("); hace falta al menos ", decimal(LEAST_STACK / 1024, kib), " KiB (ulimit -s).\n");
+    _exit(PC_EXIT_REFUSED);
+}
+
+// A stack limit below the least is raised where the hard limit allows it;
+// the stack grows up to the limit in force when it needs to.
+void ensure_stack() {
+    rlimit r;
+    if (getrlimit(RLIMIT_STACK, &r) != 0 || r.rlim_cur == RLIM_INFINITY ||
+        r.rlim_cur >= LEAST_STACK)
+        return;
+    if (r.rlim_max != RLIM_INFINITY && r.rlim_max < LEAST_STACK) refuse_small_stack(r.rlim_cur);
+    r.rlim_cur = LEAST_STACK;
+    if (setrlimit(RLIMIT_STACK, &r) != 0) refuse_small_stack(r.rlim_cur);
+}
+
+// A descriptor 0, 1 or 2 left closed would be the next file opened: the
+// front end's wake-up pipe read as keys, or a picture written to.
+void ensure_standard_fds() {
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            int got = open("/dev/null", O_RDWR);
+            if (got >= 0 && got != fd) close(got); // cannot happen: the lowest is taken
+        }
+}
+
+// Runs from the program's preinit array, before any library's constructor.
+// Not instrumented: the sanitizers may not be up yet.
+__attribute__((no_sanitize("address", "undefined"))) void early_power_on(int, char **, char **) {
+    ensure_standard_fds();
+    ensure_stack();
+}
+__attribute__((section(".preinit_array"), used)) void (*early)(int, char **,
+                                                               char **) = early_power_on;
+
+// ---- How each signal that would end the process is taken.
+
+enum class Ending { NONE, CRASH, TERMINATE, STOP, CONTINUE };
+
+Ending ending_of(int sig) {
     switch (sig) {
     case SIGSEGV:
-        return "SIGSEGV";
     case SIGBUS:
-        return "SIGBUS";
     case SIGILL:
-        return "SIGILL";
     case SIGFPE:
-        return "SIGFPE";
     case SIGABRT:
-        return "SIGABRT";
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
+    case SIGTRAP:
+    case SIGSYS:
+        return Ending::CRASH;
     case SIGHUP:
-        return "SIGHUP";
+    case SIGINT:
+    case SIGQUIT:
+    case SIGTERM:
+    case SIGPIPE:
+    case SIGUSR1:
+    case SIGXCPU:
+    case SIGXFSZ:
+    case SIGVTALRM:
+    case SIGPROF:
+    case SIGIO:
+    case SIGPWR:
+    case SIGSTKFLT:
+        return Ending::TERMINATE;
+    case SIGTSTP:
+        return Ending::STOP;
+    case SIGCONT:
+        return Ending::CONTINUE;
     default:
-        return "?";
+        return sig >= SIGRTMIN && sig <= SIGRTMAX ? Ending::TERMINATE : Ending::NONE;
     }
 }
+
+// Names are made at power-on, so that a handler only reads them.
+constexpr int MAX_SIGNAL = 65;
+char names[MAX_SIGNAL][24];
+
+void name_signals() {
+    for (int sig = 1; sig < MAX_SIGNAL; sig++) {
+        const char *abbrev = sigabbrev_np(sig);
+        if (sig == SIGRTMIN)
+            snprintf(names[sig], sizeof names[sig], "SIGRTMIN");
+        else if (sig > SIGRTMIN && sig <= SIGRTMAX)
+            snprintf(names[sig], sizeof names[sig], "SIGRTMIN+%d", sig - SIGRTMIN);
+        else
+            snprintf(names[sig], sizeof names[sig], "SIG%s", abbrev ? abbrev : "?");
+    }
+}
+
+const char *signal_name(int sig) { return sig > 0 && sig < MAX_SIGNAL ? names[sig] : "?"; }
 
 // The run's record is finished after the screen is given back, so that a
 // crash's terminal comes back first; once only, whichever end comes first.
@@ -72,11 +163,16 @@ void give_back_async() {
     if (fe && fe->restore) fe->restore();
 }
 
+// The end of a signal's path. Not a call the compiler knows never returns:
+// before such a call the address sanitizer asks for the thread's stack,
+// under a lock that the signal may have interrupted its holder of.
+void end_process(int code) { syscall(SYS_exit_group, code); }
+
 void on_terminate(int sig) {
     give_back_async();
     say("TOVRA: interrumpido (", signal_name(sig), ").\n");
     observer_end(sig);
-    _exit(128 + sig);
+    end_process(128 + sig);
 }
 
 void on_crash(int sig, siginfo_t *info, void *) {
@@ -87,34 +183,77 @@ void on_crash(int sig, siginfo_t *info, void *) {
     else
         say("TOVRA: fallo grave (señal ", signal_name(sig), "); programa detenido.\n");
     observer_end(sig);
-    _exit(128 + sig);
+    end_process(128 + sig);
+}
+
+// Stopped as the shell asked, with the terminal given back meanwhile, and
+// taken again once the process goes on. The front end is told to take it
+// here as well as from SIGCONT's handler: in an orphaned process group the
+// kernel discards the stop, and no SIGCONT ever comes.
+void on_stop(int sig) {
+    int saved = errno;
+    const PcFrontend *fe = frontend.load();
+    if (fe && fe->suspend) fe->suspend();
+    signal(sig, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    raise(sig);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr); // stops here until SIGCONT
+    pthread_sigmask(SIG_BLOCK, &just, nullptr);
+    struct sigaction sa = {};
+    sigfillset(&sa.sa_mask);
+    sa.sa_handler = on_stop;
+    sigaction(sig, &sa, nullptr);
+    if (fe && fe->resume) fe->resume();
+    errno = saved;
+}
+
+void on_continue(int) {
+    int saved = errno;
+    const PcFrontend *fe = frontend.load();
+    if (fe && fe->resume) fe->resume();
+    errno = saved;
+}
+
+// The interrupt lines' signals are the machine's own.
+void take_signal(int sig) {
+    if (sig == irq_signal(0) || sig == irq_signal(1)) return;
+    Ending e = ending_of(sig);
+    if (e == Ending::NONE) return;
+    struct sigaction sa = {};
+    sigfillset(&sa.sa_mask); // no interrupt may run the system under a handler
+    if (e == Ending::CRASH) {
+        sa.sa_sigaction = on_crash;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    } else {
+        sa.sa_handler = e == Ending::TERMINATE ? on_terminate
+                        : e == Ending::STOP    ? on_stop
+                                               : on_continue;
+        sa.sa_flags = e == Ending::CONTINUE ? SA_RESTART : 0;
+    }
+    sigaction(sig, &sa, nullptr);
 }
 
 void install_end_handlers() {
+    name_signals();
     stack_t ss = {};
     ss.ss_sp = crash_stack;
     ss.ss_size = sizeof crash_stack;
     sigaltstack(&ss, nullptr); // an overflowed task stack has no room for the handler
-    struct sigaction sa = {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_sigaction = on_crash;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &sa, nullptr);
-    sa = {};
-    sigfillset(&sa.sa_mask);
-    sa.sa_handler = on_terminate;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (int sig = 1; sig < MAX_SIGNAL && sig <= SIGRTMAX; sig++) take_signal(sig);
     atexit(machine_end);
 }
 
 // Runs before every ordinary static constructor, so the system, its tests
-// and the front ends all find the machine up.
+// and the front ends all find the machine up. The ending handlers come before
+// the timer, whose ticks a termination must be able to stop.
 __attribute__((constructor(101))) void power_on() {
     disk_power_on(); // first: it sets the environment, before any thread exists
     irq_install_host();
     bios_power_on();
-    pit_power_on();
     install_end_handlers();
+    pit_power_on();
     powered = true;
     const PcFrontend *fe = frontend.load();
     if (fe && fe->start) fe->start();

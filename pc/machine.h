@@ -10,8 +10,12 @@
 
 // ---- Settings of the virtual PC (never of the system).
 // Speed of the virtual clock: the timer chip's period is divided by it.
-// Default 1; the environment variable TOVRA_SPEED sets it at power-on.
-void pc_set_speed(double speed);
+// Default 1; the environment variable TOVRA_SPEED sets it at power-on. The
+// host serves PC_SPEED_MIN to PC_SPEED_MAX (the BIOS's 18.2 ticks a second
+// become 0.28 to 72,800); a speed outside them is refused and the speed stays
+// as it was. Callable at any time.
+constexpr double PC_SPEED_MIN = 1.0 / 64, PC_SPEED_MAX = 4000;
+bool pc_set_speed(double speed);
 double pc_speed();
 // Manual timer: the host timer never fires; tests raise IRQ 0 with cpu_irq(0).
 void pc_timer_manual(bool manual);
@@ -60,6 +64,10 @@ void pc_mode_shown(uint8_t mode);
 // press or release. Queued in the keyboard controller; raises IRQ 1.
 // Thread-safe; callable from any thread.
 void pc_key_event(uint8_t ch, uint8_t scan, bool press);
+// Events the controller can still take now; one beyond it would be dropped,
+// as a keyboard drops keys when its buffer is full. A front end with many
+// keys to give hands them over as room appears.
+uint32_t pc_key_room();
 // Whether the system has hooked the keyboard (vector 09h is no longer the
 // BIOS's). Keys sent before that wait in the BIOS buffer, where all but the
 // oldest are dropped at the first interrupt after the hook.
@@ -70,12 +78,21 @@ bool pc_keyboard_hooked();
 struct PcFrontend {
     void (*start)(); // at power-on, before main; must not touch the terminal yet
     void (*stop)();  // at normal exit (atexit): give everything back; may wait for its thread
-    // From a signal handler, on a crash or on SIGINT/SIGTERM/SIGHUP: give the
-    // device back, async-signal-safe; the process ends right after.
+    // From a signal handler, on a crash or a signal that ends the process:
+    // give the device back, async-signal-safe; the process ends right after.
     void (*restore)();
     void (*wake)(); // the video mode changed: look now (CPU thread, async-signal-safe)
+    // From signal handlers, async-signal-safe: the process is about to stop
+    // (SIGTSTP): give the terminal back for the shell; it has continued
+    // (SIGCONT): take it again and draw everything anew.
+    void (*suspend)();
+    void (*resume)();
 };
 void pc_register_frontend(const PcFrontend *fe);
+
+// The exit status when the machine cannot run at all (a stack too small,
+// no thread for its screen), after one line on standard error that says why.
+constexpr int PC_EXIT_REFUSED = 1;
 
 // ---- For tests and benchmarks: the host signal behind IRQ `line` (0 or 1),
 // and how many hardware interrupts have been serviced so far.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // ---- Real-mode memory: 1 MiB, linear address = seg * 16 + off (wrapping at 1 MiB).
 // B800h:0000h is the colour text page, A000h:0000h the mode 13h frame,
@@ -97,6 +98,12 @@ void cpu_stack_free(void *base, uint32_t size);
 // previous call returned, so that no wake-up is ever missed. Call with the
 // flag set.
 void cpu_idle();
+
+// ---- The disk (INT 21h AH=3Dh, open for reading): a file of the folder the
+// system runs in, as a buffered binary stream. Only a plain file opens; a
+// device, a pipe or a folder is refused at once, never waited for, as no
+// picture could come from it. Null when the file cannot be opened.
+FILE *disk_open(const char *name);
 
 // ---- Trace port, as PC emulators offer a debug port. While the machine
 // records, port_in(TRACE_PORT) reads TRACE_PRESENT, and FFh otherwise, as a

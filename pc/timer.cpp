@@ -21,9 +21,12 @@ struct Channel {
     bool high_next = false;
     uint8_t low = 0;
 };
-Channel ch0;
-double speed = 1.0;
-bool manual = false;
+Channel ch0; // the CPU thread's, as every port write is
+// What the host timer follows, also read by pc_set_speed from any thread:
+// the count in force (0 while the chip does not count) and the speed.
+std::atomic<uint32_t> running_count{0};
+std::atomic<double> speed{1.0};
+std::atomic<bool> manual{false};
 timer_t host_timer;
 std::atomic<bool> have_timer{false};
 
@@ -35,14 +38,18 @@ void set_host(long long ns) {
     timer_settime(host_timer, 0, &its, nullptr);
 }
 
+// The speeds served keep the period between 1 ns and a few seconds.
+void follow_count() {
+    uint32_t count = running_count.load();
+    if (count == 0) return set_host(0);
+    long long ns = (long long)(count / PIT_HZ / speed.load() * 1e9);
+    set_host(ns > 0 ? ns : 1);
+}
+
 // The chip counts whether or not anyone listens; only manual mode silences it.
 void rearm() {
-    if (manual || !ch0.armed) {
-        set_host(0);
-        return;
-    }
-    long long ns = (long long)(ch0.count / PIT_HZ / speed * 1e9);
-    set_host(ns > 0 ? ns : 1);
+    running_count = manual || !ch0.armed ? 0 : ch0.count;
+    follow_count();
 }
 
 void write_mode(uint8_t v) {
@@ -74,6 +81,24 @@ void write_count(uint8_t v) {
     ch0.high_next = false;
     load_count(ch0.low | uint32_t(v) << 8);
 }
+
+bool speed_served(double s) { return s >= PC_SPEED_MIN && s <= PC_SPEED_MAX; }
+
+// A value that is no number, or one that the host cannot serve (a timer of
+// a few nanoseconds, or one beyond the integers), gets the same warning.
+void read_speed() {
+    const char *env = getenv("TOVRA_SPEED");
+    if (!env || !*env) return;
+    char *end = nullptr;
+    double s = strtod(env, &end);
+    if (end != env && *end == '\0' && speed_served(s))
+        speed = s;
+    else
+        fprintf(stderr,
+                "TOVRA: TOVRA_SPEED=%s no vale: ha de ser un número de 0.015625 (1/64) a "
+                "4000; se usa 1.\n",
+                env);
+}
 } // namespace
 
 void pit_out(uint16_t port, uint8_t value) {
@@ -84,15 +109,7 @@ void pit_out(uint16_t port, uint8_t value) {
 }
 
 void pit_power_on() {
-    const char *env = getenv("TOVRA_SPEED");
-    if (env && *env) {
-        char *end = nullptr;
-        double s = strtod(env, &end);
-        if (*end == '\0' && s > 0)
-            speed = s;
-        else
-            fputs("TOVRA: TOVRA_SPEED no es un número positivo; se usa 1.\n", stderr);
-    }
+    read_speed();
     sigevent sev = {};
     sev.sigev_notify = SIGEV_THREAD_ID;
     sev.sigev_signo = irq_signal(0);
@@ -101,12 +118,17 @@ void pit_power_on() {
     rearm();
 }
 
-void pit_stop_host() { set_host(0); }
+// From signal handlers too: atomics and timer_settime only.
+void pit_stop_host() {
+    running_count = 0;
+    set_host(0);
+}
 
-void pc_set_speed(double s) {
-    if (!(s > 0)) return;
+bool pc_set_speed(double s) {
+    if (!speed_served(s)) return false;
     speed = s;
-    rearm();
+    follow_count();
+    return true;
 }
 double pc_speed() { return speed; }
 

@@ -7,7 +7,7 @@
 static FILE *open_streams[16];
 
 FILE *pcx_fopen(const char *name) {
-    FILE *f = std::fopen(name, "rb");
+    FILE *f = disk_open(name);
     if (!f) return nullptr;
     for (FILE *&slot : open_streams)
         if (!slot) {

@@ -1,6 +1,9 @@
 #include "choose.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "machine.h"
 
@@ -23,9 +26,25 @@ std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const H
     if (graphic && (s == ScreenSetting::WINDOW || (s == ScreenSetting::AUTO && f.display)))
         v.push_back(ScreenKind::WINDOW);
     // The terminal is tried when asked for even if standard output is not one:
-    // its open() then fails and headless takes over.
-    if (f.stdout_tty || s == ScreenSetting::TERMINAL)
+    // its open() then fails and headless takes over. One that cannot place
+    // its cursor would only show garbage.
+    if ((f.stdout_tty || s == ScreenSetting::TERMINAL) && f.terminal_draws)
         v.push_back(graphic ? ScreenKind::TERMINAL_GRAPHIC : ScreenKind::TERMINAL_TEXT);
     v.push_back(ScreenKind::HEADLESS);
     return v;
+}
+
+bool window_driver_shows(const char *driver, const char *asked) {
+    if (!driver) return false;
+    std::string d = driver;
+    if (d == "offscreen" || d == "dummy") return false;
+    if (d == "x11" || d == "wayland") return true;
+    std::string list = asked ? asked : ""; // SDL reads it in either case
+    for (char &c : list) c = char(tolower(static_cast<unsigned char>(c)));
+    for (size_t at = 0; at <= list.size();) {
+        size_t end = std::min(list.find(',', at), list.size());
+        if (list.compare(at, end - at, d) == 0) return true;
+        at = end + 1;
+    }
+    return false;
 }

@@ -9,11 +9,17 @@ enum class ScreenKind { TERMINAL_TEXT, TERMINAL_GRAPHIC, WINDOW, HEADLESS };
 constexpr int SCREEN_KINDS = 4;
 
 struct HostFacts {
-    bool stdout_tty; // standard output is a terminal
-    bool display;    // DISPLAY or WAYLAND_DISPLAY is set
+    bool stdout_tty;     // standard output is a terminal
+    bool display;        // DISPLAY or WAYLAND_DISPLAY is set
+    bool terminal_draws; // the terminal can place its cursor (not TERM=dumb)
 };
 
 // Null or empty is AUTO; an unknown value is AUTO with *unknown set.
 ScreenSetting screen_setting(const char *value, bool *unknown);
 // The screens to try for a mode, best first; the last one always opens.
 std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const HostFacts &f);
+// Whether a window on SDL's video driver `driver` is one a person sees: x11
+// and wayland are, and so is any other driver named in SDL_VIDEODRIVER
+// (`asked`, a comma-separated list or null) but offscreen and dummy, which
+// never show; SDL falls back to those quietly when no display answers.
+bool window_driver_shows(const char *driver, const char *asked);

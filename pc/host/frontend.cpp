@@ -1,7 +1,7 @@
 // The front end's life as the machine drives it: started at power-on, woken
 // on a mode change, stopped at exit, and its devices given back from a
-// signal handler when the process ends abruptly. The looking itself is the
-// thread's (look.cpp); what each part may touch is in state.h.
+// signal handler when the process ends abruptly or stops. The looking itself
+// is the thread's (look.cpp); what each part may touch is in state.h.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +21,9 @@ FrontState front;
 namespace {
 
 constexpr int STOP_WAIT_MS = 1000;
+// The screen thread's own stack, whatever `ulimit -s` gives new threads:
+// ncurses, libpng and a window's renderer all run on it.
+constexpr size_t THREAD_STACK = 8 << 20;
 
 void read_setting() {
     FrontSettings &set = front.settings;
@@ -43,6 +46,30 @@ void read_setting() {
                         (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
 }
 
+// The machine cannot run without its screen: nothing would be drawn and no
+// key read. Nothing is held yet, so a line and the exit are all there is.
+[[noreturn]] void no_thread() {
+    fputs("TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa detenido.\n",
+          stderr);
+    _exit(PC_EXIT_REFUSED);
+}
+
+// Every signal goes to the CPU thread, interrupts being its business; only a
+// fault of the thread itself must reach the crash handler there, since a
+// blocked fault ends the process without one.
+void start_thread() {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0) rc = pthread_attr_setstacksize(&attr, THREAD_STACK);
+    if (rc == 0) rc = pthread_create(&front.settings.thread, &attr, front_loop, nullptr);
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (rc != 0) no_thread();
+}
+
 // Every setting is written before the thread exists, which makes them its
 // to read without a lock.
 void fe_start() {
@@ -58,20 +85,16 @@ void fe_start() {
     memcpy(front.settings.poweron_page, pc_text_page(), TEXT_PAGE_BYTES);
     int *wake = front.settings.wake_pipe;
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;
-    // Every signal goes to the CPU thread: interrupts are its business.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_create(&front.settings.thread, nullptr, front_loop, nullptr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    start_thread();
     atexit(fe_stop);
 }
 
-// Async-signal-safe: a crash or a termination signal, on the CPU thread.
+// Async-signal-safe: a crash or a termination signal, on the CPU thread or
+// on this one.
 void fe_restore() {
     Screen *s = front.shared.current.load();
     if (s) s->restore_async();
-    tty_give_back();
+    tty_give_back_for_good();
 }
 
 // On the CPU thread, from bios_setmode; write is async-signal-safe.
@@ -80,29 +103,53 @@ void fe_wake() {
         ssize_t n = write(front.settings.wake_pipe[1], "", 1);
 }
 
-const PcFrontend FRONTEND = {fe_start, fe_stop, fe_restore, fe_wake};
+// SIGTSTP: the shell gets its terminal back while the process is stopped.
+void fe_suspend() { tty_suspend(); }
+
+// SIGCONT: the thread takes the terminal again at its next look.
+void fe_resume() {
+    front.shared.resume.store(true);
+    fe_wake();
+}
+
+const PcFrontend FRONTEND = {fe_start, fe_stop, fe_restore, fe_wake, fe_suspend, fe_resume};
 
 struct Register {
     Register() { pc_register_frontend(&FRONTEND); }
 } registration;
+
+// Failed captures are said again once the terminal is the user's.
+void say_notes_after() {
+    for (const std::string &line : front.look.notes_after) fprintf(stderr, "%s\n", line.c_str());
+    front.look.notes_after.clear();
+}
 
 } // namespace
 
 // At exit, from the thread that calls exit, and once more after the
 // window's libraries (look.cpp): wakes the thread and waits for it to give
 // its screen back, but never for long, then gives the terminal back itself.
-// An exit on the front-end thread itself (a library calling exit there)
-// cannot wait for its own thread.
+// An exit on the front-end thread itself (a library that gives up there, as
+// ncurses does when out of memory) cannot wait for its own thread: the
+// terminal is given back here and then, over whatever the library said on
+// the screen it leaves, the line that says the program ends.
 void fe_stop() {
     if (!front.shared.running.load() || front.shared.quit.exchange(true)) return;
-    if (pthread_equal(pthread_self(), front.settings.thread)) return;
+    if (pthread_equal(pthread_self(), front.settings.thread)) {
+        bool held = tty_held();
+        tty_give_back_for_good();
+        if (held) fputs("TOVRA: la pantalla no pudo seguir; programa detenido.\n", stderr);
+        return;
+    }
     fe_wake();
     for (int waited = 0; !front.shared.finished.load() && waited < STOP_WAIT_MS; waited++) {
         timespec ms = {0, 1000000};
         nanosleep(&ms, nullptr);
     }
-    if (front.shared.finished.load())
+    if (front.shared.finished.load()) {
         pthread_join(front.settings.thread, nullptr);
-    else
-        tty_give_back();
+        say_notes_after();
+    } else {
+        tty_give_back_for_good();
+    }
 }

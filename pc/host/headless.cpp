@@ -11,16 +11,25 @@ namespace {
 class Headless : public Screen {
   public:
     bool open() override {
-        // A terminal on standard input alone still types keys, not lines.
-        if (isatty(0) && tty_hold(0)) tty_keys_mode();
+        take_keys();
         return true;
     }
     void close() override { tty_give_back(); }
     // At the end of input nothing more is read, and nothing ends.
     void refresh(const VideoSnapshot &video) override { input_.pump(video); }
-    void restore_async() override { tty_give_back(); }
+    void restore_async() override { tty_give_back_for_good(); }
+    void resume() override {
+        if (tty_held())
+            tty_keys_mode();
+        else
+            take_keys();
+    }
 
   private:
+    // A terminal on standard input alone still types keys, not lines.
+    static void take_keys() {
+        if (isatty(0) && tty_hold(0)) tty_keys_mode();
+    }
     KeyInput input_{0};
 };
 

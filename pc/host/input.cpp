@@ -15,23 +15,14 @@ int64_t host_now_ms() {
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void input_deliver(const std::vector<HostKey> &keys, const VideoSnapshot &video) {
-    for (const HostKey &k : keys) {
-        if (k.capture) {
-            capture_save(video);
-            continue;
-        }
-        pc_key_event(k.ch, k.scan, true);
-        pc_key_event(k.ch, k.scan, false);
-    }
+void backlog_keep_newest(std::deque<HostKey> &backlog, const std::vector<HostKey> &incoming,
+                         size_t limit) {
+    size_t skip = incoming.size() > limit ? incoming.size() - limit : 0;
+    backlog.insert(backlog.end(), incoming.begin() + long(skip), incoming.end());
+    while (backlog.size() > limit) backlog.pop_front();
 }
 
-void KeyInput::pump(const VideoSnapshot &video) {
-    if (ended_) return;
-    // Read only once the system listens, so that a script that pipes its keys
-    // in at once loses none of them.
-    if (!pc_keyboard_hooked()) return;
-    std::vector<HostKey> keys;
+void KeyInput::read_waiting(std::vector<HostKey> &keys) {
     pollfd p = {fd_, POLLIN, 0};
     while (poll(&p, 1, 0) > 0) {
         uint8_t buf[256];
@@ -49,6 +40,40 @@ void KeyInput::pump(const VideoSnapshot &video) {
     }
     if (!ended_ && parser_.pending() && host_now_ms() - last_byte_ms_ >= KEY_ESC_DELAY_MS)
         parser_.flush(keys);
-    input_deliver(keys, video);
+}
+
+// Each key as the keyboard sends it, a press and then its release, while
+// the controller has room for both: none is lost there.
+void KeyInput::hand_over() {
+    uint32_t room = pc_key_room();
+    while (!backlog_.empty() && room >= 2) {
+        const HostKey &k = backlog_.front();
+        pc_key_event(k.ch, k.scan, true);
+        pc_key_event(k.ch, k.scan, false);
+        backlog_.pop_front();
+        room -= 2;
+    }
+}
+
+void KeyInput::pump(const VideoSnapshot &video) {
+    // Read only once the system listens: keys typed before would wait in
+    // the BIOS buffer, where all but the oldest are dropped.
+    if (!ended_ && pc_keyboard_hooked()) {
+        std::vector<HostKey> keys, typed;
+        read_waiting(keys);
+        // A capture is the host's, taken at once with this look's picture.
+        for (const HostKey &k : keys) {
+            if (!k.capture) {
+                typed.push_back(k);
+                continue;
+            }
+            std::string line;
+            bool ok = !capture_save(video, line).empty();
+            front_capture_note(line, !ok);
+        }
+        backlog_keep_newest(backlog_, typed, KEY_BACKLOG);
+    }
+    hand_over();
+    front.look.backlog = !backlog_.empty();
     front.look.input_fd = ended_ ? -1 : fd_;
 }

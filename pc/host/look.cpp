@@ -2,22 +2,30 @@
 // shows its mode on the chosen screen and turns the host's keys into key
 // events. It reads video memory only, through the snapshot.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <poll.h>
 #include <unistd.h>
 
 #include "input.h"
 #include "machine.h"
 #include "state.h"
+#include "termtype.h"
+#include "tty.h"
 
 namespace {
 
 // Each wake-up costs tens of microseconds on a virtual machine: after a
 // quiet second the thread looks less often, still well within a keystroke.
 constexpr int TICK_MS = 10, QUIET_TICK_MS = 40, QUIET_AFTER_MS = 1000;
+// Keys waiting for room in the keyboard controller are handed over at the
+// pace the machine takes them.
+constexpr int BACKLOG_TICK_MS = 1;
+alignas(16) char fault_stack[64 * 1024];
 
 const char *graphic_note() {
     if (front.settings.screen == ScreenSetting::TERMINAL)
@@ -54,6 +62,7 @@ Screen *instance(ScreenKind k) {
 void close_current() {
     Screen *s = front.shared.current.exchange(nullptr);
     front.look.input_fd = -1;
+    front.look.backlog = false;
     if (s) s->close();
 }
 
@@ -64,9 +73,22 @@ void stop_before_window_libraries() {
     if (!front.look.late_stop) front.look.late_stop = atexit(fe_stop) == 0;
 }
 
+// A terminal that cannot draw gets the line that says so, once, before
+// the screen that draws nothing.
+void say_why_not_terminal(ScreenKind k) {
+    FrontLook &look = front.look;
+    const std::string &why = front.settings.term_why;
+    if (k != ScreenKind::HEADLESS || why.empty() || look.term_why_said ||
+        front.settings.screen == ScreenSetting::HEADLESS)
+        return;
+    look.term_why_said = true;
+    fprintf(stderr, "%s\n", why.c_str());
+}
+
 void show_mode(uint8_t mode) {
     FrontLook &look = front.look;
     for (ScreenKind k : screen_candidates(front.settings.screen, mode, front.settings.facts)) {
+        say_why_not_terminal(k);
         if (front.shared.current.load() && k == look.kind && k == ScreenKind::HEADLESS) break;
         close_current();
         Screen *s = instance(k);
@@ -134,6 +156,14 @@ void wait_for_work(int ms) {
     }
 }
 
+// After a stop, the screen takes the terminal back from the shell.
+void resume_if_continued() {
+    if (!front.shared.resume.exchange(false)) return;
+    tty_resume();
+    Screen *s = front.shared.current.load();
+    if (s) s->resume();
+}
+
 void look_once() {
     FrontLook &look = front.look;
     if (!front.shared.current.load() || look.video.mode != look.mode) {
@@ -147,18 +177,84 @@ void look_once() {
     trace_scene(s && listened);
 }
 
-} // namespace
+int next_wait_ms() {
+    if (front.look.backlog) return BACKLOG_TICK_MS;
+    return quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS;
+}
 
-void *front_loop(void *) {
+void loop() {
     FrontLook &look = front.look;
     while (!front.shared.quit.load()) {
+        resume_if_continued();
         video_snapshot(look.video);
         look.system_shows = look.system_shows || system_shows(look.video);
         if (look.system_shows) look_once();
         pc_mode_shown(look.video.mode);
-        wait_for_work(quiet(host_now_ms()) ? QUIET_TICK_MS : TICK_MS);
+        wait_for_work(next_wait_ms());
     }
     close_current();
+}
+
+// A fault here must reach the crash handler, on a stack of its own, so that
+// the terminal is given back and the line said: the thread's signals are
+// otherwise all blocked, and a blocked fault kills without a word.
+// The stack it replaces is put back when the thread ends: a sanitizer frees
+// the one it made for the thread then, and no other.
+stack_t replaced_stack = {};
+
+void take_own_faults() {
+    stack_t ss = {};
+    ss.ss_sp = fault_stack;
+    ss.ss_size = sizeof fault_stack;
+    if (sigaltstack(&ss, &replaced_stack) != 0) replaced_stack.ss_flags = SS_DISABLE;
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
+        sigaddset(&faults, sig);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+}
+
+// Out of memory in a screen (a library's allocation, a capture's buffers):
+// the terminal as it was, one line, and the end, since nothing could be
+// shown or read any more.
+[[noreturn]] void no_memory() {
+    tty_give_back_for_good();
+    fputs("TOVRA: no queda memoria para la pantalla; programa detenido.\n", stderr);
+    _exit(PC_EXIT_REFUSED);
+}
+
+} // namespace
+
+void front_capture_note(const std::string &line, bool failed) {
+    FrontLook &look = front.look;
+    bool on_terminal = front.shared.current.load() && (look.kind == ScreenKind::TERMINAL_TEXT ||
+                                                       look.kind == ScreenKind::TERMINAL_GRAPHIC);
+    if (!on_terminal) {
+        fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    look.note = line;
+    if (failed) look.notes_after.push_back(line);
+}
+
+// On this thread, which has the stack for it: reading a terminfo
+// description takes tens of KiB, more than the CPU thread may have.
+static void learn_terminal() {
+    FrontSettings &set = front.settings;
+    TermType term = set.facts.stdout_tty ? term_type(getenv("TERM")) : TermType{true, "", ""};
+    set.facts.terminal_draws = term.draws;
+    set.term_why = term.why;
+}
+
+void *front_loop(void *) {
+    take_own_faults();
+    learn_terminal();
+    try {
+        loop();
+    } catch (const std::bad_alloc &) {
+        no_memory();
+    }
+    sigaltstack(&replaced_stack, nullptr);
     front.shared.finished.store(true);
     return nullptr;
 }

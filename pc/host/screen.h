@@ -21,6 +21,9 @@ class Screen {
     virtual void refresh(const VideoSnapshot &video) = 0;
     // Crash path, from a signal handler: give the device back, async-signal-safe.
     virtual void restore_async() {}
+    // The process goes on after a stop: take the terminal again if it was
+    // given back meanwhile, put it in key mode, and draw everything anew.
+    virtual void resume() {}
 };
 
 // Mode 3 in the terminal; mode 13h drawn in the terminal as the setting

@@ -9,6 +9,7 @@
 
 #include "input.h"
 #include "screen.h"
+#include "state.h"
 #include "termpic.h"
 #include "tty.h"
 
@@ -18,7 +19,9 @@ namespace {
 
 constexpr int MIN_FRAME_MS = 40; // a scrolling banner needs no more, and a terminal can keep up
 const char ENTER[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
-const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Cleared, with the cursor home, before the normal screen comes back: a tmux
+// 3.3a pane that grew meanwhile copies rows of it onto the normal screen.
+const char LEAVE[] = "\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 
 struct TermSize {
     int cols = 80, rows = 25;
@@ -46,12 +49,14 @@ class TerminalGraphic : public Screen {
     bool open() override;
     void close() override { tty_give_back(); }
     void refresh(const VideoSnapshot &video) override;
-    void restore_async() override { tty_give_back(); }
+    void restore_async() override { tty_give_back_for_good(); }
+    void resume() override;
 
   private:
+    bool take();
     void lay_out(const TermSize &size);
-    std::string note() const;
-    std::string why_;
+    std::string note();
+    std::string why_, note_shown_;
     PictureSetting setting_;
     PictureKind kind_ = PictureKind::SYMBOLS;
     ColourDepth depth_ = ColourDepth::DIRECT;
@@ -72,7 +77,7 @@ void TerminalGraphic::lay_out(const TermSize &size) {
 
 // The picture kind is settled before the terminal is taken, so that what
 // gives it back (on a signal too) takes the picture's images off with it.
-bool TerminalGraphic::open() {
+bool TerminalGraphic::take() {
     if (!isatty(1) || !tty_hold(1)) return false;
     TermCaps caps = term_caps(environ);
     kind_ = picture_kind(setting_, caps);
@@ -86,9 +91,26 @@ bool TerminalGraphic::open() {
     return true;
 }
 
-std::string TerminalGraphic::note() const {
+bool TerminalGraphic::open() { return take(); }
+
+// Taken again after SIGTSTP gave it back; after a plain stop, the shell's
+// modes and lines are undone.
+void TerminalGraphic::resume() {
+    if (!tty_held()) {
+        take();
+        return;
+    }
+    tty_keys_mode();
+    write_all(ENTER);
+    dirty_ = true;
+}
+
+// What F12 said, while it is said; otherwise why the picture is here.
+std::string TerminalGraphic::note() {
+    note_shown_ = front.look.note;
+    const std::string &text = note_shown_.empty() ? why_ : note_shown_;
     return "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" +
-           why_.substr(0, size_t(size_.cols));
+           text.substr(0, size_t(size_.cols));
 }
 
 void TerminalGraphic::refresh(const VideoSnapshot &video) {
@@ -101,7 +123,7 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
     int64_t now = host_now_ms();
     if (now - drawn_ms_ >= MIN_FRAME_MS) {
         std::string out = picture_->draw(video, dirty_);
-        if (dirty_) out += note();
+        if (dirty_ || front.look.note != note_shown_) out += note();
         dirty_ = false;
         if (!out.empty()) {
             write_all(out);

@@ -13,6 +13,8 @@
 #include "input.h"
 #include "machine.h"
 #include "screen.h"
+#include "state.h"
+#include "termtype.h"
 #include "tty.h"
 
 namespace {
@@ -22,9 +24,16 @@ const char HINT[] = "Agrande la ventana a 80 x 25 para ver toda la pantalla.";
 const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// A capability as bytes to write, without the delays ($<5>) that only
+// tputs knows how to keep; the give-back writes them from a signal handler.
 std::string terminfo(const char *cap) {
     char *s = tigetstr(cap);
-    return (s && s != reinterpret_cast<char *>(-1)) ? s : "";
+    std::string out = (s && s != reinterpret_cast<char *>(-1)) ? s : "";
+    for (size_t at; (at = out.find("$<")) != std::string::npos;) {
+        size_t end = out.find('>', at);
+        out.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    }
+    return out;
 }
 
 class TerminalText : public Screen {
@@ -32,30 +41,38 @@ class TerminalText : public Screen {
     bool open() override;
     void close() override;
     void refresh(const VideoSnapshot &video) override;
-    void restore_async() override { tty_give_back(); }
+    void restore_async() override { tty_give_back_for_good(); }
+    void resume() override;
 
   private:
+    bool start_curses(const std::string &name);
     void init_colours();
     void draw(const uint8_t *page, bool all);
     void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
+    void draw_note(bool all);
     SCREEN *scr_ = nullptr;
     FILE *out_ = nullptr;
     KeyInput input_{0};
     uint8_t shown_[TEXT_PAGE_BYTES];
+    std::string leave_, note_shown_;
     bool bright_ = false, colour_ = false;
     int pair_base_ = 0;
     int cols_ = 0, rows_ = 0;
     bool dirty_ = true;
 };
 
-bool TerminalText::open() {
-    if (!isatty(1) || !tty_hold(1)) return false;
+// Called inside an output scope: newterm already writes to the terminal.
+bool TerminalText::start_curses(const std::string &name) {
     int fd = dup(1);
     out_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    scr_ = out_ ? newterm(nullptr, out_, stdin) : nullptr;
+    if (!out_) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    scr_ = newterm(name.c_str(), out_, stdin);
     if (!scr_) {
-        if (out_) fclose(out_);
-        tty_give_back();
+        fclose(out_);
+        out_ = nullptr;
         return false;
     }
     set_term(scr_);
@@ -63,11 +80,30 @@ bool TerminalText::open() {
     noecho();
     nonl();
     typeahead(-1); // keys are read by us, never by curses
-    if (TtyOutput out{}; out) curs_set(0);
-    tty_set_leave((terminfo("sgr0") + terminfo("cnorm") + terminfo("rmcup")).c_str());
+    curs_set(0);
+    // The alternate screen is cleared and the cursor sent home before it is
+    // left: a tmux 3.3a pane that grew meanwhile copies rows of it onto the
+    // normal screen otherwise, and endwin, which leaves the cursor on the last
+    // row, is not used.
+    leave_ = terminfo("clear") + terminfo("sgr0") + terminfo("cnorm") + terminfo("rmcup");
+    tty_set_leave(leave_.c_str());
+    return true;
+}
+
+// A terminal whose description is missing is drawn with a plain one; one
+// that cannot place the cursor is refused before the choice (choose.h).
+bool TerminalText::open() {
+    if (!isatty(1) || !tty_hold(1)) return false;
+    TermType type = term_type(getenv("TERM"));
+    TtyOutput out;
+    if (!out || !type.draws || !start_curses(type.name)) {
+        tty_give_back();
+        return false;
+    }
     tty_keys_mode();
     init_colours();
     host_term_size(1, &cols_, &rows_);
+    note_shown_.clear();
     dirty_ = true;
     return true;
 }
@@ -91,12 +127,24 @@ void TerminalText::init_colours() {
 
 void TerminalText::close() {
     if (!scr_) return;
-    if (TtyOutput out{}; out) endwin();
+    tty_give_back(); // the leave bytes in place of endwin's
     delscreen(scr_);
     fclose(out_);
     scr_ = nullptr;
-    tty_set_leave(""); // endwin has written it
-    tty_give_back();
+}
+
+// After a stop the shell may have written over the screen and set its own
+// modes; after SIGTSTP it had the terminal back altogether.
+void TerminalText::resume() {
+    if (!scr_ || (!tty_held() && !tty_hold(1))) return;
+    TtyOutput out;
+    if (!out) return;
+    tty_set_leave(leave_.c_str());
+    tty_keys_mode();
+    std::string enter = terminfo("smcup") + terminfo("civis");
+    tty_write(enter.data(), enter.size());
+    clearok(curscr, TRUE);
+    dirty_ = true;
 }
 
 void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
@@ -131,7 +179,23 @@ void TerminalText::draw(const uint8_t *page, bool all) {
     if (all && small && rows_ > 0)
         for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
     memcpy(shown_, page, TEXT_PAGE_BYTES);
+    draw_note(all);
     if (TtyOutput out{}; out) wrefresh(stdscr);
+}
+
+// The row below the page, where the terminal has one, says what the last
+// capture did.
+void TerminalText::draw_note(bool all) {
+    const std::string &note = front.look.note;
+    if (rows_ <= TEXT_ROWS || (!all && note == note_shown_)) return;
+    // Bytes of at most cols - 1 characters, UTF-8 continuation bytes aside.
+    size_t bytes = 0;
+    for (int chars = 0; bytes < note.size(); bytes++)
+        if ((uint8_t(note[bytes]) & 0xC0) != 0x80 && ++chars == cols_) break;
+    attrset(A_NORMAL);
+    mvaddnstr(TEXT_ROWS, 0, note.c_str(), int(bytes));
+    clrtoeol();
+    note_shown_ = note;
 }
 
 void TerminalText::refresh(const VideoSnapshot &video) {
@@ -143,7 +207,9 @@ void TerminalText::refresh(const VideoSnapshot &video) {
         wclear(stdscr);
         dirty_ = true;
     }
-    if (dirty_ || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0) draw(video.text, dirty_);
+    if (dirty_ || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0 ||
+        front.look.note != note_shown_)
+        draw(video.text, dirty_);
     dirty_ = false;
     // The end of standard input is no reason to stop showing; a hang-up of
     // the terminal ends the program through SIGHUP.

@@ -1,24 +1,35 @@
 // The terminal while a screen holds it: its saved modes and the bytes that
 // give it back, kept where a signal handler can reach them. One holder at a time.
+//
+// Every change a holder makes to the terminal, output or modes, happens
+// inside a TtyOutput. A give-back lets the one under way finish (a second at
+// most) and refuses the rest, so that nothing lands on the screen it gave
+// back; the give-back itself is async-signal-safe, so no signal handler ever
+// has to wait for the front-end thread to do it.
 #pragma once
 
 #include <cstddef>
 
-// Saves the modes of fd (a terminal) for tty_give_back. False if fd is none.
+// Saves the modes of fd (a terminal) for tty_give_back. False if fd is none,
+// if the terminal is held already, given back for good, or suspended.
 bool tty_hold(int fd);
 // The bytes that undo what the holder has written (alternate screen, hidden
 // cursor...), written on give-back; copied, so the caller's string may go.
 void tty_set_leave(const char *seq);
 // Key mode: no echo, no line editing, Ctrl-C still a signal (that leaves the
-// output alone); Ctrl-S, Ctrl-Z and the like become keys.
+// output alone); Ctrl-S, Ctrl-Z and the like become keys. Only while the
+// terminal is held.
 void tty_keys_mode();
-// Writes the leave bytes and puts the saved modes back. Async-signal-safe.
-// Waits first, a second at most, for the TtyOutput scopes under way.
+// Writes the leave bytes and puts the saved modes back; the terminal may be
+// held again. Async-signal-safe.
 void tty_give_back();
+// The same, and no one holds it again: the process is ending.
+void tty_give_back_for_good();
+// The process is about to stop: the terminal is given back and cannot be held
+// until tty_resume. Async-signal-safe. tty_resume says whether it had been held.
+void tty_suspend();
+bool tty_resume();
 
-// Every write to the held terminal happens inside one of these: a give-back
-// lets the output under way finish and refuses what comes after it, so that
-// nothing lands on the screen it gave back, over the message that says why.
 class TtyOutput {
   public:
     TtyOutput();

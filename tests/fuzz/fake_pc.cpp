@@ -30,3 +30,5 @@ uint8_t *mk_fp(uint16_t seg, uint16_t off) {
 void bios_setmode(uint8_t) { std::memset(frame, 0, 64000); }
 
 void port_out(uint16_t, uint8_t) {}
+
+FILE *disk_open(const char *name) { return std::fopen(name, "rb"); }

@@ -1,5 +1,5 @@
 // Not part of the demonstration: mode 13h with two colours, left red and
-// right green, for the terminal's half-block test. ESC ends it.
+// right green, for the terminal picture's tests. ESC ends it.
 #include "console.h"
 #include "pc.h"
 

@@ -24,7 +24,10 @@ TEST(ScreenSetting, ValuesAndUnknown) {
 }
 
 TEST(ScreenCandidates, BestFirstAndHeadlessLast) {
-    const HostFacts tty_x{true, true}, tty{true, false}, pipe_x{false, true}, pipe{false, false};
+    const HostFacts tty_x{true, true, true}, tty{true, false, true}, pipe_x{false, true, true},
+        pipe{false, false, true};
+    // A terminal that cannot place its cursor (TERM=dumb) is never drawn on.
+    const HostFacts dumb_x{true, true, false}, dumb{true, false, false};
     struct {
         S s;
         uint8_t mode;
@@ -43,12 +46,44 @@ TEST(ScreenCandidates, BestFirstAndHeadlessLast) {
         {S::WINDOW, 3, tty_x, {K::TERMINAL_TEXT, K::HEADLESS}},
         {S::HEADLESS, 0x13, tty_x, {K::HEADLESS}},
         {S::HEADLESS, 3, tty_x, {K::HEADLESS}},
+        {S::AUTO, 3, dumb, {K::HEADLESS}},
+        {S::AUTO, 0x13, dumb, {K::HEADLESS}},
+        {S::AUTO, 0x13, dumb_x, {K::WINDOW, K::HEADLESS}},
+        {S::TERMINAL, 3, dumb, {K::HEADLESS}},
+        {S::TERMINAL, 0x13, dumb_x, {K::HEADLESS}},
     };
     for (auto &c : cases) {
         EXPECT_EQ(screen_candidates(c.s, c.mode, c.f), c.want)
             << int(c.s) << " mode " << int(c.mode) << " tty " << c.f.stdout_tty << " display "
             << c.f.display;
     }
+}
+
+// SDL settles quietly on "offscreen" when no display answers (a DISPLAY that
+// points nowhere): a window there is one nobody sees.
+TEST(WindowDriver, OnlyADriverThatShowsGetsTheWindow) {
+    struct {
+        const char *driver, *asked;
+        bool shows;
+    } cases[] = {
+        {"x11", nullptr, true},
+        {"wayland", nullptr, true},
+        {"offscreen", nullptr, false},
+        {"dummy", nullptr, false},
+        {"offscreen", "offscreen", false},
+        {"dummy", "dummy", false},
+        {"kmsdrm", nullptr, false},
+        {"kmsdrm", "kmsdrm", true},
+        {"kmsdrm", "KMSDRM", true},
+        {"kmsdrm", "x11,kmsdrm", true},
+        {"kmsdrm", "kms", false},
+        {"kmsdrm", "kmsdrm2", false},
+        {"x11", "offscreen", true},
+        {nullptr, nullptr, false},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(window_driver_shows(c.driver, c.asked), c.shows)
+            << (c.driver ? c.driver : "null") << " asked " << (c.asked ? c.asked : "null");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -27,27 +28,41 @@ Result run(const std::string &cmd) {
 // The demo with the given setting; its keys from a shell snippet's output.
 // In the snippet, `gone` waits until the demo has ended (a minute at most),
 // for a pause that lasts however long a loaded host needs.
-Result demo(const char *setting, const std::string &keys) {
+Result demo(const char *setting, const std::string &keys, const std::string &env = "") {
     return run("m=$(mktemp -u); gone() { i=0; while [ ! -e $m ] && [ $i -lt 600 ]; do sleep 0.1; "
                "i=$((i+1)); done; }; (" +
-               keys + ") | { env TOVRA_SCREEN=" + setting +
+               keys + ") | { env TOVRA_SCREEN=" + setting + " " + env +
                " timeout 60 " TEXTDEMO " 2>&1; touch $m; }; rm -f $m");
 }
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/tovra_keys_XXXXXX";
+        if (mkdtemp(t)) path = t;
+    }
+    ~TempDir() { run("rm -rf " + path); }
+};
 
 TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
     struct {
         const char *name, *keys, *bytes;
+        bool capture; // F12 among the keys: a capture, and the line that says where
     } cases[] = {
-        {"ESC at end of input", "printf 'a'; printf '\\033'", "61 1B "},
+        {"ESC at end of input", "printf 'a'; printf '\\033'", "61 1B ", false},
         {"cursor and function keys, ESC after a pause",
-         "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B "},
+         "printf '\\033[A\\033OP\\033[24~ '; sleep 0.5; printf '\\033'; sleep 0.5", "E0 00 20 1B ",
+         true},
         {"a lone ESC followed by a pause ends it before what follows",
-         "printf '\\033'; gone; printf 'b'", "1B "},
+         "printf '\\033'; gone; printf 'b'", "1B ", false},
     };
     for (auto &c : cases) {
-        Result r = demo("headless", c.keys);
+        TempDir dir;
+        Result r = demo("headless", c.keys, "TOVRA_CAPTURE_DIR=" + dir.path);
+        std::string said =
+            c.capture ? "Captura guardada en " + dir.path + "/capture-0001.png\n" : "";
         EXPECT_EQ(r.status, 0) << c.name;
-        EXPECT_EQ(r.out, std::string(c.bytes) + "\n") << c.name;
+        EXPECT_EQ(r.out, said + c.bytes + "\n") << c.name;
     }
 }
 

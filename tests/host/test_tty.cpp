@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -99,6 +100,51 @@ TEST_F(Tty, StuckFrameDelaysTheGiveBackOnly) {
     EXPECT_EQ(shown(), "<LEAVE>");
     release = true;
     frame.join();
+}
+
+// Modes set after a give-back would stay with the user's shell: key mode
+// is refused once the terminal is no longer held.
+TEST_F(Tty, KeyModeOnlyWhileHeld) {
+    tty_give_back();
+    termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_lflag |= ICANON | ECHO;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    tty_keys_mode();
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_TRUE((t.c_lflag & ICANON) && (t.c_lflag & ECHO)) << "key mode set after the give-back";
+    ASSERT_TRUE(tty_hold(slave));
+    tty_keys_mode();
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO)) << "no key mode while held";
+}
+
+// A stop gives the terminal back, and nothing takes it until the process
+// has been continued.
+TEST_F(Tty, SuspendGivesBackUntilResumed) {
+    tty_suspend();
+    EXPECT_EQ(shown(), "<LEAVE>");
+    EXPECT_FALSE(tty_held());
+    EXPECT_FALSE(tty_hold(slave)) << "held while the process stops";
+    EXPECT_FALSE(tty_write("[late]", 6));
+    tty_suspend(); // a second stop gives back nothing more
+    tty_resume();
+    EXPECT_TRUE(tty_hold(slave));
+    EXPECT_EQ(shown(), "");
+}
+
+// The process is ending: a screen still opening on another thread must not
+// take the terminal again after it was given back.
+TEST_F(Tty, GivenBackForGoodNoOneHoldsItAgain) {
+    EXPECT_EXIT(
+        {
+            tty_give_back_for_good();
+            bool refused = !tty_hold(slave) && !tty_held() && !TtyOutput{};
+            tty_resume();
+            refused = refused && !tty_hold(slave);
+            exit(refused && shown() == "<LEAVE>" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

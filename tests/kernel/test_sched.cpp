@@ -87,6 +87,20 @@ KERNEL_TEST(Kernel, FiveCreationsGiveConsecutiveKeysAndTheRingInOrder) {
     EXPECT_EQ(trail, "abcde");
 }
 
+// The task table has no fixed size: hundreds of tasks exist at once, each
+// on its own guarded stack, as long as memory lasts. The host's stack table
+// once stopped at 256 with memory to spare.
+KERNEL_TEST(Kernel, HundredsOfTasksAtOnceAllRun) {
+    kernel_run(1);
+    constexpr int TASKS = 600;
+    for (int i = 0; i < TASKS; ++i) ASSERT_EQ(task_create(ticker, 'a' + i % 26), i + 1) << i;
+    EXPECT_EQ(readyq.err, 0);
+    EXPECT_EQ(kernel_live_stacks(), TASKS);
+    tick();
+    EXPECT_EQ(trail.size(), size_t(TASKS)) << "every task ran once in the tick's turn";
+    EXPECT_EQ(ring_keys().size(), size_t(TASKS + 1));
+}
+
 KERNEL_TEST(Kernel, CreationBeforeStartFailsWithMinusThree) {
     int32_t nodes = kernel_live_nodes();
     EXPECT_EQ(task_create(ticker, 'A'), -3);

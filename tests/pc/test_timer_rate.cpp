@@ -2,6 +2,7 @@
 #include "machine.h"
 #include "pc.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -65,5 +66,36 @@ TEST_P(TimerRate, TicksArriveAtTheChipRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, TimerRate, ::testing::Values(uint16_t(65535), uint16_t(11931)));
+
+// The host serves speeds from 1/64 to 4000; anything past them (a timer of a
+// nanosecond, a float too large for the period's integer) is refused and
+// the timer keeps the period it had. Read back from the host, never timed.
+TEST(TimerSpeed, ServedAtTheEndsOfItsRangeAndRefusedPastThem) {
+    struct {
+        double speed;
+        bool served;
+    } cases[] = {
+        {1.0 / 64, true}, {4000, true},      {1, true},       {0.0156, false},
+        {4000.5, false},  {1e9, false},      {1e-300, false}, {0, false},
+        {-2, false},      {HUGE_VAL, false}, {NAN, false},    {99999999999.0, false},
+    };
+    const uint32_t count = 65535;
+    pc_timer_manual(false);
+    cpu_cli(); // ticks stay pending: only the period is looked at
+    port_out(0x43, 0x3C);
+    port_out(0x40, uint8_t(count));
+    port_out(0x40, uint8_t(count >> 8));
+    for (auto &c : cases) {
+        ASSERT_TRUE(pc_set_speed(2));
+        EXPECT_EQ(pc_set_speed(c.speed), c.served) << c.speed;
+        double in_force = c.served ? c.speed : 2;
+        EXPECT_EQ(pc_speed(), in_force) << c.speed;
+        EXPECT_NEAR(double(pc_host_timer_period_ns()), count / 1193180.0 / in_force * 1e9, 1.0)
+            << c.speed;
+    }
+    pc_timer_manual(true);
+    pc_set_speed(1);
+    cpu_sti();
+}
 
 } // namespace

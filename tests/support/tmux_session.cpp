@@ -1,5 +1,6 @@
 #include "tmux_session.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -142,14 +143,23 @@ std::string cells_text(const Screen &s, int row, int col, int n) {
     return out;
 }
 
+// A server of its own for each session, even within one process: a server
+// being killed may still hold its socket when the next one starts under the
+// same name, and take that one down with it.
 TmuxSession::TmuxSession() {
+    static std::atomic<int> sessions{0};
     char tmpl[] = "/tmp/tovra_tmux_XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
-    tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + " -f /dev/null ";
+    tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + "_" + std::to_string(sessions++) +
+            " -f /dev/null ";
 }
 
+// The server leaves its socket behind; each session's has a name of its own.
 TmuxSession::~TmuxSession() {
+    std::string socket = shell_output(tmux_ + "display -p '#{socket_path}' 2>/dev/null");
     shell_output(tmux_ + "kill-server 2>/dev/null");
+    socket = socket.substr(0, socket.find('\n'));
+    if (!socket.empty()) unlink(socket.c_str());
     if (!dir_.empty()) shell_output("rm -rf " + dir_);
 }
 
@@ -174,6 +184,16 @@ std::string TmuxSession::pane(const char *fmt) {
 }
 
 void TmuxSession::keys(const std::string &k) { shell_output(tmux_ + "send-keys -t demo " + k); }
+
+void TmuxSession::resize(int cols, int rows) {
+    shell_output(tmux_ + "resize-window -t demo -x " + std::to_string(cols) + " -y " +
+                 std::to_string(rows));
+}
+
+void TmuxSession::paste(const std::string &file) {
+    shell_output(tmux_ + "load-buffer -b burst " + file + " && " + tmux_ +
+                 "paste-buffer -d -b burst -t demo");
+}
 
 std::string descendant_running(const std::string &pid, const std::string &exe) {
     char want[PATH_MAX], got[PATH_MAX];

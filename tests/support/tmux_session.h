@@ -39,6 +39,9 @@ class TmuxSession {
     std::string plain();
     std::string pane(const char *fmt);
     void keys(const std::string &k);
+    void resize(int cols, int rows);
+    // The file's bytes into the pane, as a paste in the terminal.
+    void paste(const std::string &file);
     bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
     std::string program_pid(const std::string &exe); // descendant_running of the pane
     bool ended(int seconds = 30);

@@ -45,6 +45,25 @@ std::vector<uint8_t> capture_text_png(const uint8_t page[TEXT_PAGE_BYTES], const
 
 namespace {
 
+// In the user's language, as every other line of the program.
+std::string reason(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return "la carpeta no existe";
+    case EACCES:
+    case EPERM:
+        return "no hay permiso para escribir en la carpeta";
+    case EROFS:
+        return "la carpeta es de solo lectura";
+    case ENOSPC:
+    case EDQUOT:
+        return "no queda sitio en el disco";
+    default:
+        return strerror(err);
+    }
+}
+
 bool write_all(int fd, const std::vector<uint8_t> &data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -67,13 +86,13 @@ std::string capture_write(const std::string &dir, const std::vector<uint8_t> &pn
         std::string path = dir.empty() ? name : dir + "/" + name;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return why = path + ": " + strerror(errno), "";
+        if (fd < 0) return why = path + ": " + reason(errno), "";
         bool ok = write_all(fd, png);
         int err = errno;
         if (close(fd) != 0 && ok) ok = false, err = errno;
         if (ok) return path;
         unlink(path.c_str());
-        return why = path + ": " + strerror(err), "";
+        return why = path + ": " + reason(err), "";
     }
     return why = "no quedan nombres libres para capturas", "";
 }

@@ -39,7 +39,7 @@ std::string capture_write(const std::string &dir, const std::vector<uint8_t> &pn
                           std::string &why);
 
 // The capture key: saves the snapshot's screen as a numbered PNG in
-// TOVRA_CAPTURE_DIR (default: the current directory). Returns the path
-// written, or "" after a note on standard error (unless that is a terminal,
-// which a screen may be drawing on).
-std::string capture_save(const VideoSnapshot &video);
+// TOVRA_CAPTURE_DIR (the machine sets it at power-on; without it, the current
+// directory). Returns the path written, or "". `line` says, in Spanish, where
+// it went or why it failed; the caller shows it where the user will look.
+std::string capture_save(const VideoSnapshot &video, std::string &line);

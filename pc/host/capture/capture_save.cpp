@@ -1,16 +1,9 @@
 #include "capture.h"
 #include "snapshot.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
-
-// A terminal that a screen is drawing must not get stray lines.
-void note(const std::string &line) {
-    if (!isatty(STDERR_FILENO)) fprintf(stderr, "%s\n", line.c_str());
-}
 
 std::vector<uint8_t> snapshot_png(const VideoSnapshot &v, std::string &why) {
     if (v.mode == MODE_GRAPHIC) return capture_frame_png(v.frame, v.dac, v.mask);
@@ -21,7 +14,7 @@ std::vector<uint8_t> snapshot_png(const VideoSnapshot &v, std::string &why) {
 
 } // namespace
 
-std::string capture_save(const VideoSnapshot &video) {
+std::string capture_save(const VideoSnapshot &video, std::string &line) {
     std::string why;
     std::vector<uint8_t> png = snapshot_png(video, why);
     std::string path;
@@ -29,6 +22,6 @@ std::string capture_save(const VideoSnapshot &video) {
         const char *dir = getenv("TOVRA_CAPTURE_DIR");
         path = capture_write(dir ? dir : "", png, why);
     }
-    if (path.empty()) note("No se pudo guardar la captura: " + why);
+    line = path.empty() ? "No se pudo guardar la captura: " + why : "Captura guardada en " + path;
     return path;
 }

@@ -5,6 +5,7 @@
 
 #include "../screen.h"
 #include "capture.h"
+#include "choose.h"
 #include "keymap.h"
 #include "machine.h"
 #include "sanitizer.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef PC_ASAN
@@ -82,6 +84,12 @@ bool Window::open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // With no display answering, SDL settles quietly on a driver that shows
+    // nothing: the picture then goes to the terminal instead.
+    if (!window_driver_shows(SDL_GetCurrentVideoDriver(), getenv("SDL_VIDEODRIVER"))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     // Hidden until it is final: a GL renderer makes SDL create the window
     // again, and a window shown and gone at once is none to look at or close.
     win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
@@ -141,8 +149,9 @@ void Window::key_down(const SDL_KeyboardEvent &k, const VideoSnapshot &video) {
     SDL_Scancode sc = k.keysym.scancode;
     if (sc == SDL_SCANCODE_F12) {
         if (!k.repeat) {
-            std::string path = capture_save(video);
-            if (!path.empty()) fprintf(stderr, "Captura guardada en %s\n", path.c_str());
+            std::string line;
+            capture_save(video, line);
+            fprintf(stderr, "%s\n", line.c_str()); // the terminal is not drawn on
         }
         return;
     }

@@ -1,0 +1,373 @@
+// What a careless user and a faulty host do to the running program, in tmux:
+// a stop and `fg`, a terminal without a usable description, a display that
+// answers nobody, a terminal enlarged, a display busy when the end comes,
+// memory limited, a pasted burst of keys, captures that fail. Each time the
+// terminal ends as it was and whatever went wrong is said in one line.
+#include "tmux_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int PATIENCE_S = 60; // for what a loaded host may delay; only a failure waits it
+
+struct Build {
+    const char *name, *program;
+};
+const Build BUILDS[] = {{"buzones", BUZONES}, {"semaforos", SEMAFOROS}};
+
+struct Display {
+    const char *name, *option;
+    const char *shows; // on the screen once the display is up
+};
+const Display TEXT = {"Text", "-t", "filosofo 1"};
+const Display PICTURE = {"Picture", "", "la escena se dibuja en el terminal."};
+const Display DISPLAYS[] = {TEXT, PICTURE};
+
+int setting(const char *name, int fallback) {
+    const char *v = getenv(name);
+    int n = v ? atoi(v) : 0;
+    return n > 0 ? n : fallback;
+}
+
+std::string in_quotes(const std::string &s) { return "'" + s + "'"; }
+
+// The program in the pictures' folder, run by the pane's wrapper, with
+// variables removed and set (env takes its -u options first).
+std::string demo(const Build &b, const Display &d, const std::string &sets,
+                 const std::string &unsets = "") {
+    return std::string("ulimit -c 0; cd ") + PICTURES + " && env " + unsets + " TOVRA_SPEED=4 " +
+           sets + " " + b.program + " " + d.option;
+}
+
+bool up(TmuxSession &tmux, const Display &d) {
+    return eventually([&] { return tmux.shows(d.shows); }, PATIENCE_S);
+}
+
+std::vector<std::string> lines_with(const std::string &shown, const std::string &part) {
+    std::vector<std::string> v;
+    std::istringstream in(shown);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            v.push_back(line);
+        }
+    return v;
+}
+
+// Nothing of the display on the normal screen: no caption, none of the
+// block symbols (U+2580-U+25BF) the picture is drawn with.
+bool display_left_behind(const std::string &shown) {
+    return shown.find("filosofo") != std::string::npos ||
+           shown.find("\xe2\x96") != std::string::npos;
+}
+
+// `stty -a` without the size, which a test that resizes the pane changes.
+std::string modes_of(const std::string &stty) {
+    size_t rows = stty.find(" rows "), line = stty.find(" line = ");
+    return rows == std::string::npos || line < rows ? stty
+                                                    : stty.substr(0, rows) + stty.substr(line);
+}
+
+void expect_terminal_back(TmuxSession &tmux, int status) {
+    ASSERT_TRUE(tmux.ended(PATIENCE_S)) << tmux.plain();
+    EXPECT_EQ(tmux.exit_status(), status) << tmux.plain();
+    EXPECT_FALSE(tmux.stty_before().empty());
+    EXPECT_EQ(modes_of(tmux.stty_after()), modes_of(tmux.stty_before()));
+    EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1") << "cursor hidden";
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "still on the alternate screen";
+    EXPECT_FALSE(display_left_behind(tmux.plain())) << tmux.plain();
+}
+
+// ---- A stop and `fg` in an interactive bash: the keys are read as keys
+// again (ESC ends the run instead of echoing ^[) and the screen is drawn
+// anew, without the shell's "Stopped" line; the shell's modes after the run
+// are the modes it had before.
+struct Stop {
+    const char *name;
+    int sig;
+};
+const Stop STOPS[] = {{"Stop", SIGSTOP}, {"Tstp", SIGTSTP}};
+
+class StopAndFg : public ::testing::TestWithParam<std::tuple<Display, Stop>> {};
+
+TEST_P(StopAndFg, KeysAreKeysAndTheScreenIsRedrawn) {
+    const auto &[display, stop] = GetParam();
+    const Build &build = BUILDS[1];
+    TmuxSession tmux;
+    tmux.start("env PS1='$ ' bash --norc --noprofile -i");
+    std::string modes = tmux.dir() + "/modes";
+    // One command a prompt: bash goes on with the rest of a list whose
+    // command stops.
+    auto command = [&](const std::string &c) { tmux.keys(in_quotes(c) + " Enter"); };
+    ASSERT_TRUE(eventually([&] { return tmux.shows("$"); }, PATIENCE_S)) << tmux.plain();
+    command("stty -a > " + modes + "_before");
+    command(demo(build, display, "TOVRA_SCREEN=terminal"));
+    ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+    std::string pid;
+    ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(build.program)).empty(); }));
+    kill(pid_t(std::stoi(pid)), stop.sig);
+    ASSERT_TRUE(eventually([&] { return tmux.shows("Stopped"); }, PATIENCE_S)) << tmux.plain();
+    if (stop.sig == SIGTSTP) {
+        EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "not given back";
+    }
+    command("fg");
+    ASSERT_TRUE(
+        eventually([&] { return tmux.shows(display.shows) && !tmux.shows("Stopped"); }, PATIENCE_S))
+        << "not drawn anew:\n"
+        << tmux.plain();
+    tmux.keys("Escape");
+    ASSERT_TRUE(eventually([&] { return access(("/proc/" + pid).c_str(), F_OK) != 0; }, PATIENCE_S))
+        << "ESC was not read as a key:\n"
+        << tmux.plain();
+    EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1");
+    command("stty -a > " + modes + "_after");
+    ASSERT_TRUE(eventually([&] { return !file_text(modes + "_after").empty(); }, PATIENCE_S));
+    EXPECT_EQ(file_text(modes + "_after"), file_text(modes + "_before"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, StopAndFg,
+                         ::testing::Combine(::testing::ValuesIn(DISPLAYS),
+                                            ::testing::ValuesIn(STOPS)),
+                         [](const auto &i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    std::get<1>(i.param).name;
+                         });
+
+// ---- TERM unset or unknown: drawn with a plain ANSI description; TERM=dumb
+// cannot place its cursor: one line says why nothing is drawn, and nothing
+// else is written. ESC ends the run either way.
+struct Term {
+    const char *name, *env;
+    bool draws;
+};
+const Term TERMS[] = {{"Unset", "-u TERM", true},
+                      {"Unknown", "TERM=nosuchterminal", true},
+                      {"Dumb", "TERM=dumb", false}};
+
+class Terms : public ::testing::TestWithParam<std::tuple<Display, Term>> {};
+
+TEST_P(Terms, DrawnPlainlyOrOneLineThatSaysWhy) {
+    const auto &[display, term] = GetParam();
+    TmuxSession tmux;
+    bool unset = term.env[0] == '-';
+    tmux.start(demo(BUILDS[0], display,
+                    std::string("TOVRA_SCREEN=terminal ") + (unset ? "" : term.env),
+                    unset ? term.env : ""));
+    const char *why = "TOVRA: TERM=dumb no sabe colocar el cursor: no se dibuja nada; ESC termina.";
+    ASSERT_TRUE(
+        eventually([&] { return tmux.shows(term.draws ? display.shows : why); }, PATIENCE_S))
+        << tmux.plain();
+    tmux.keys("Escape");
+    expect_terminal_back(tmux, 0);
+    if (!term.draws) {
+        std::string shown = tmux.plain();
+        shown.erase(shown.find_last_not_of("\n ") + 1);
+        EXPECT_EQ(shown, std::string(why) + "\nFIN") << "more than the line was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, Terms, ::testing::Combine(::testing::ValuesIn(DISPLAYS), ::testing::ValuesIn(TERMS)),
+    [](const auto &i) {
+        return std::string(std::get<0>(i.param).name) + std::get<1>(i.param).name;
+    });
+
+// ---- No window where nobody would see it: a DISPLAY that no server answers
+// (SDL would fall back to its offscreen driver) and the offscreen driver
+// asked for: the picture goes to the terminal with its note, and ESC ends it.
+std::string unanswered_display() {
+    for (int n = 59; n < 200; n++) {
+        std::string d = std::to_string(n);
+        if (access(("/tmp/.X11-unix/X" + d).c_str(), F_OK) != 0 &&
+            access(("/tmp/.X" + d + "-lock").c_str(), F_OK) != 0)
+            return ":" + d;
+    }
+    return ":199";
+}
+
+TEST(NoWindowNobodySees, ThePictureGoesToTheTerminalWithItsNote) {
+    std::string nowhere = unanswered_display();
+    struct {
+        const char *sets, *unsets;
+    } cases[] = {
+        {"TOVRA_SCREEN=auto DISPLAY=", "-u WAYLAND_DISPLAY"},
+        {"TOVRA_SCREEN=window", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"},
+        {"TOVRA_SCREEN=auto SDL_VIDEODRIVER=offscreen DISPLAY=", "-u WAYLAND_DISPLAY"},
+        {"TOVRA_SCREEN=window SDL_VIDEODRIVER=dummy DISPLAY=", "-u WAYLAND_DISPLAY"},
+    };
+    for (auto &c : cases) {
+        std::string sets = c.sets;
+        if (sets.back() == '=') sets += nowhere;
+        SCOPED_TRACE(sets + " " + c.unsets);
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[1], PICTURE, sets, c.unsets));
+        ASSERT_TRUE(eventually(
+            [&] {
+                return tmux.shows(
+                    "No se pudo abrir la ventana: la escena se dibuja en el terminal.");
+            },
+            PATIENCE_S))
+            << tmux.plain();
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
+// ---- A terminal enlarged while the program runs: nothing of the display
+// stays on the normal screen after ESC (tmux 3.3a copied rows of it there).
+class Enlarged : public ::testing::TestWithParam<Display> {};
+
+TEST_P(Enlarged, NothingOfTheDisplayLeftBehind) {
+    const Display &display = GetParam();
+    TmuxSession tmux;
+    tmux.start(demo(BUILDS[0], display, "TOVRA_SCREEN=terminal"), 90, 27);
+    ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+    tmux.resize(120, 40);
+    // Drawn at the new size: the captions stay where they were; the picture
+    // fills more rows.
+    ASSERT_TRUE(eventually(
+        [&] {
+            return tmux.pane("#{window_height}") == "40" && tmux.shows(display.shows) &&
+                   (display.option[0] || lines_with(tmux.plain(), "\xe2\x96").size() > 27);
+        },
+        PATIENCE_S))
+        << tmux.plain();
+    tmux.keys("Escape");
+    expect_terminal_back(tmux, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, Enlarged, ::testing::ValuesIn(DISPLAYS),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- The end comes while the picture is being drawn into a large pane, as
+// fast as the terminal takes it: the give-back waits for the frame under
+// way, and the line starts on a line of its own, with no frame after it.
+// TOVRA_BUSY_RUNS runs (default 5); docs/reliability.md records the full count.
+TEST(BusyDisplay, GivenBackCleanWhileAFrameIsWritten) {
+    std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> after(0, 500);
+    int runs = setting("TOVRA_BUSY_RUNS", 5);
+    for (int i = 0; i < runs; i++) {
+        const Build &build = BUILDS[i % 2];
+        int delay = after(random);
+        SCOPED_TRACE(std::string(build.name) + " +" + std::to_string(delay) + " ms");
+        TmuxSession tmux;
+        tmux.start(demo(build, PICTURE, "TOVRA_SCREEN=terminal TOVRA_SPEED=40"), 240, 70);
+        ASSERT_TRUE(up(tmux, PICTURE)) << tmux.plain();
+        std::string pid;
+        ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(build.program)).empty(); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid_t(std::stoi(pid)), SIGTERM);
+        expect_terminal_back(tmux, 128 + SIGTERM);
+        EXPECT_EQ(lines_with(tmux.plain(), "TOVRA:"),
+                  std::vector<std::string>{"TOVRA: interrumpido (SIGTERM)."})
+            << tmux.plain();
+    }
+}
+
+// ---- Memory limited: whatever the limit, the terminal ends as it was, and
+// an end that is not ESC's says why in a line (the program's own, or the
+// dynamic loader's when the libraries could not even be mapped). The
+// sanitizers reserve their shadow memory far beyond any such limit.
+TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
+#if TOVRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
+#endif
+    for (const Display &display : DISPLAYS)
+        for (int mib = 24; mib <= 48; mib += 4) {
+            SCOPED_TRACE(std::string(display.name) + " " + std::to_string(mib) + " MiB");
+            TmuxSession tmux;
+            tmux.start("ulimit -v " + std::to_string(mib * 1024) + "; " +
+                       demo(BUILDS[1], display, "TOVRA_SCREEN=terminal"));
+            ASSERT_TRUE(eventually([&] { return tmux.shows("FIN") || tmux.shows(display.shows); },
+                                   PATIENCE_S))
+                << tmux.plain();
+            if (!tmux.shows("FIN")) tmux.keys("Escape");
+            ASSERT_TRUE(tmux.ended(PATIENCE_S)) << tmux.plain();
+            EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
+            EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1");
+            EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+            if (tmux.exit_status() != 0) {
+                EXPECT_TRUE(tmux.shows("TOVRA:") ||
+                            tmux.shows("error while loading shared libraries"))
+                    << tmux.plain();
+            }
+        }
+}
+
+// ---- A paste larger than the machine takes, then ESC: the run ends.
+class Pasted : public ::testing::TestWithParam<Display> {};
+
+TEST_P(Pasted, EscAfterAPasteEndsTheRun) {
+    const Display &display = GetParam();
+    for (int n : {31, 32, 100, 100 * 1024}) {
+        SCOPED_TRACE(std::to_string(n) + " keys");
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[0], display, "TOVRA_SCREEN=terminal"));
+        ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+        std::string paste = tmux.dir() + "/paste";
+        std::ofstream(paste) << std::string(size_t(n), 'a');
+        tmux.paste(paste);
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, Pasted, ::testing::ValuesIn(DISPLAYS),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- F12 in the terminal: what the capture did is on the screen's note
+// line, and a failure is said again after the run, where the user looks.
+// A small stack limit for new threads does not reach the screen's thread.
+struct Capture {
+    const char *name, *limit, *dir;
+    bool fails;
+};
+const Capture CAPTURES[] = {
+    {"Saved", "", nullptr, false},
+    {"SavedWithASmallStackLimit", "ulimit -S -s 24; ", nullptr, false},
+    {"FolderMissing", "", "/nonexistent", true},
+};
+
+class CaptureNote : public ::testing::TestWithParam<std::tuple<Display, Capture>> {};
+
+TEST_P(CaptureNote, SaidOnTheNoteLineAndFailuresAfterTheRun) {
+    const auto &[display, capture] = GetParam();
+    TmuxSession tmux;
+    std::string dir = capture.dir ? capture.dir : tmux.dir();
+    tmux.start(capture.limit +
+               demo(BUILDS[1], display, "TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + dir));
+    ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+    tmux.keys("F12");
+    std::string line = capture.fails ? "No se pudo guardar la captura: " + dir +
+                                           "/capture-0001.png: la carpeta no existe"
+                                     : "Captura guardada en " + dir + "/capture-0001.png";
+    ASSERT_TRUE(eventually([&] { return tmux.shows(line); }, PATIENCE_S)) << tmux.plain();
+    tmux.keys("Escape");
+    expect_terminal_back(tmux, 0);
+    EXPECT_EQ(lines_with(tmux.plain(), line).size(), capture.fails ? 1u : 0u) << tmux.plain();
+    if (!capture.fails) {
+        EXPECT_EQ(access((dir + "/capture-0001.png").c_str(), R_OK), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, CaptureNote,
+                         ::testing::Combine(::testing::ValuesIn(DISPLAYS),
+                                            ::testing::ValuesIn(CAPTURES)),
+                         [](const auto &i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    std::get<1>(i.param).name;
+                         });
+
+} // namespace
