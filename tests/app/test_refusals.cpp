@@ -171,13 +171,20 @@ TEST_P(EachBuild, AStackTooSmallIsRaisedOrRefusedInALine) {
 
 // The screen's thread cannot be made: without it nothing would be drawn
 // and no key read, so the program says so and ends. A user may have no
-// process to spare; root is not held to the limit, so root runs it as nobody.
+// process to spare; root is not held to the limit, so root runs it as nobody,
+// from a copy nobody can reach: the build may lie in a folder only root may
+// enter (a clone under mktemp -d).
 TEST_P(EachBuild, NoThreadForTheScreenIsSaidAndEnds) {
     ASSERT_FALSE(shell_output("command -v prlimit").empty()) << "prlimit (util-linux) is needed";
-    std::string as_user =
-        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    Result r =
-        sh(TIMEOUT + as_user + "prlimit --nproc=1 " + GetParam().program + " -t < /dev/null");
+    std::string program = GetParam().program, as_user;
+    Folder reachable;
+    if (geteuid() == 0) {
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        program = reachable / "tovra";
+        ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
+        shell_output("cp " + in_quotes(GetParam().program) + " " + in_quotes(program));
+    }
+    Result r = sh(TIMEOUT + as_user + "prlimit --nproc=1 " + program + " -t < /dev/null");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa "
                      "detenido.\n");
