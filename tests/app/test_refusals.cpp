@@ -206,16 +206,16 @@ TEST_P(EachBuild, StandardInputClosedStaysEmptyInput) {
     posix_spawn_file_actions_destroy(&fa);
     std::string fd0, proc = "/proc/" + std::to_string(pid);
     // Once the machine is up (it catches SIGTERM) and its front end's pipe is
-    // open, descriptor 0 is what it stays. Before, the dynamic loader may
-    // briefly hold a library open there.
+    // open, descriptor 0 is what it stays, and only then is it read: before,
+    // the dynamic loader may briefly hold a library open there, or nothing.
     bool up = eventually([&] {
-        char link[PATH_MAX];
-        ssize_t n = readlink((proc + "/fd/0").c_str(), link, sizeof link - 1);
-        fd0 = n > 0 ? std::string(link, size_t(n)) : "";
         std::string caught = shell_output("grep SigCgt " + proc + "/status | cut -f2");
         bool term = !caught.empty() && (std::stoull(caught, nullptr, 16) >> (SIGTERM - 1)) & 1;
         return term && shell_output("ls -l " + proc + "/fd | grep -c pipe:") != "0\n";
     });
+    char link[PATH_MAX];
+    ssize_t n = readlink((proc + "/fd/0").c_str(), link, sizeof link - 1);
+    fd0 = n > 0 ? std::string(link, size_t(n)) : "";
     kill(pid, SIGTERM);
     int st = 0;
     waitpid(pid, &st, 0);
