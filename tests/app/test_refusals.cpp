@@ -171,13 +171,20 @@ TEST_P(EachBuild, AStackTooSmallIsRaisedOrRefusedInALine) {
 
 // The screen's thread cannot be made: without it nothing would be drawn
 // and no key read, so the program says so and ends. A user may have no
-// process to spare; root is not held to the limit, so root runs it as nobody.
+// process to spare; root is not held to the limit, so root runs it as nobody,
+// from a copy nobody can reach: the build may lie in a folder only root may
+// enter (a clone under mktemp -d).
 TEST_P(EachBuild, NoThreadForTheScreenIsSaidAndEnds) {
     ASSERT_FALSE(shell_output("command -v prlimit").empty()) << "prlimit (util-linux) is needed";
-    std::string as_user =
-        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    Result r =
-        sh(TIMEOUT + as_user + "prlimit --nproc=1 " + GetParam().program + " -t < /dev/null");
+    std::string program = GetParam().program, as_user;
+    Folder reachable;
+    if (geteuid() == 0) {
+        as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        program = reachable / "tovra";
+        ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
+        shell_output("cp " + in_quotes(GetParam().program) + " " + in_quotes(program));
+    }
+    Result r = sh(TIMEOUT + as_user + "prlimit --nproc=1 " + program + " -t < /dev/null");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa "
                      "detenido.\n");
@@ -199,16 +206,16 @@ TEST_P(EachBuild, StandardInputClosedStaysEmptyInput) {
     posix_spawn_file_actions_destroy(&fa);
     std::string fd0, proc = "/proc/" + std::to_string(pid);
     // Once the machine is up (it catches SIGTERM) and its front end's pipe is
-    // open, descriptor 0 is what it stays. Before, the dynamic loader may
-    // briefly hold a library open there.
+    // open, descriptor 0 is what it stays, and only then is it read: before,
+    // the dynamic loader may briefly hold a library open there, or nothing.
     bool up = eventually([&] {
-        char link[PATH_MAX];
-        ssize_t n = readlink((proc + "/fd/0").c_str(), link, sizeof link - 1);
-        fd0 = n > 0 ? std::string(link, size_t(n)) : "";
         std::string caught = shell_output("grep SigCgt " + proc + "/status | cut -f2");
         bool term = !caught.empty() && (std::stoull(caught, nullptr, 16) >> (SIGTERM - 1)) & 1;
         return term && shell_output("ls -l " + proc + "/fd | grep -c pipe:") != "0\n";
     });
+    char link[PATH_MAX];
+    ssize_t n = readlink((proc + "/fd/0").c_str(), link, sizeof link - 1);
+    fd0 = n > 0 ? std::string(link, size_t(n)) : "";
     kill(pid, SIGTERM);
     int st = 0;
     waitpid(pid, &st, 0);
