@@ -100,6 +100,7 @@ void Model::apply(const Event &e) {
     switch (r.kind) {
     case TR_TICK:
         ++ticks;
+        TELL(ticked(*this));
         break;
     case TR_SWITCH:
         on_switch(r);

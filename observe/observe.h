@@ -87,6 +87,7 @@ class Model;
 class Listener {
   public:
     virtual ~Listener() = default;
+    virtual void ticked(const Model &) {} // a hardware tick; now is its stamp
     virtual void task_appeared(const Model &, const TaskView &) {}
     virtual void task_named(const Model &, const TaskView &) {}
     virtual void run_began(const Model &, const TaskView &) {}
@@ -191,10 +192,13 @@ const char *phil_state_name(int16_t state);         // "pensando", "hambriento",
 const char *why_name(uint8_t why);
 
 // ---- Recording a run: the files named (either may be null) are written by a
-// thread of this module from the trace port's records. False, with a Spanish
-// message on the standard error, when neither can be written.
-bool observe_start(const char *trace_path, const char *report_path);
-// The settings TOVRA_TRACE and TOVRA_REPORT, relative to where the program started.
+// thread of this module from the trace port's records; with `panel`, the
+// front end's live panel is filled from them too. False, with a Spanish
+// message on the standard error, when there is nothing to do: neither file
+// can be written and no panel is wanted.
+bool observe_start(const char *trace_path, const char *report_path, bool panel = false);
+// The settings TOVRA_TRACE and TOVRA_REPORT, relative to where the program
+// started; recorded for the panel alone where the front end may show it.
 void observe_start_from_environment();
 // Returns once every record written so far has been read (false after a minute).
 bool observe_sync();

@@ -31,13 +31,6 @@ svg text{font-size:11px;font-family:sans-serif}
 .leyenda span{display:inline-block;width:12px;height:12px;margin:0 4px 0 14px;vertical-align:middle}
 )";
 
-// Spanish writes a decimal comma.
-std::string decimal(double v, int places) {
-    std::string s = printed("%.*f", places, v);
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
-
 std::string duration(uint64_t ms) {
     uint64_t s = ms / 1000;
     if (s < 60) return decimal(double(ms) / 1000, 1) + " s";

@@ -1,7 +1,9 @@
 // Recording a run: a thread of its own drains the trace port, feeds the model
-// and writes the files, so that the system's thread never waits on a file.
-// The session is never freed: its end may come from a signal handler or
-// from the last exit handler, after every static object is gone.
+// and writes the files, so that the system's thread never waits on a file;
+// the front end's thread reads the model for the live panel. The session is
+// never freed: its end may come from a signal handler or from the last exit
+// handler, after every static object is gone.
+#include "live.h"
 #include "observe.h"
 #include "report.h"
 #include "tef.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <pthread.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -28,13 +31,17 @@ constexpr size_t BATCH = 4096;
 constexpr int DRAIN_MS = 100, BUSY_DRAIN_MS = 5;
 constexpr size_t BUSY = QUEUE / 8;
 constexpr int END_WAIT_MS = 10000;
+constexpr size_t THREAD_STACK = 2 << 20;
 
 struct Session {
     FILE *trace = nullptr, *report = nullptr;
+    bool panel = false;
     std::string program;
+    std::mutex lock; // the model and its listeners: this thread feeds them, the panel reads
     Model model;
     TefWriter *tef = nullptr;
     Report pages;
+    LiveWatch live;
     std::vector<PcTraceEntry> batch = std::vector<PcTraceEntry>(BATCH);
     pthread_t thread{};
     int wake[2] = {-1, -1};
@@ -49,6 +56,7 @@ std::atomic<bool> ending{false};
 size_t pump(Session &s) {
     size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
     Event e;
+    std::lock_guard<std::mutex> hold(s.lock);
     for (size_t i = 0; i < n; ++i)
         if (decode(s.batch[i], &e)) s.model.apply(e);
     s.read.fetch_add(n, std::memory_order_release);
@@ -84,6 +92,7 @@ std::string ending_text(int sig) {
 void finish(Session &s) {
     while (pump(s) > 0) {
     }
+    std::lock_guard<std::mutex> hold(s.lock);
     s.model.finish();
     std::string how = ending_text(s.end_sig.load());
     if (s.tef) {
@@ -99,7 +108,8 @@ void finish(Session &s) {
 void *run(void *) {
     Session &s = *session;
     if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
-    s.model.listen(&s.pages);
+    if (s.report) s.model.listen(&s.pages);
+    if (s.panel) s.model.listen(&s.live);
     size_t drained = 0;
     while (!s.quit.load()) {
         wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
@@ -134,18 +144,62 @@ std::string program_name() {
     return p.substr(p.rfind('/') + 1);
 }
 
-void start_thread(Session &s) {
+void poke(Session &s) {
+    if (s.wake[1] >= 0) [[maybe_unused]]
+        ssize_t n = write(s.wake[1], "", 1);
+}
+
+// The panel, on the front end's thread. Paused, the records of a step are
+// fetched at once rather than at the next drain; running, the drain's pace
+// is the panel's, which a person cannot tell from the ticks'.
+bool panel_source(PanelText &out, uint64_t *version) {
+    Session *s = session;
+    if (!s) return false;
+    LiveClock c{pc_clock_paused(), pc_speed()};
+    if (c.paused && s->read.load(std::memory_order_acquire) != pc_trace_written()) poke(*s);
+    std::lock_guard<std::mutex> hold(s->lock);
+    uint64_t speed_bits;
+    memcpy(&speed_bits, &c.speed, sizeof speed_bits);
+    // Never 0, which asks for a fill; the pause in a bit of its own.
+    uint64_t mixed = s->model.records ^ speed_bits * 0x9E3779B97F4A7C15ull;
+    uint64_t v = mixed << 2 | uint64_t(c.paused) << 1 | 1;
+    if (v == *version) return false;
+    *version = v;
+    live_render(s->model, s->live, c, out);
+    return true;
+}
+
+// Its stack is small: a run under a memory limit needs the room for its
+// screen, and this thread only decodes records and writes files.
+bool start_thread(Session &s) {
     // Every signal goes to the CPU thread: interrupts are its business.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_create(&s.thread, nullptr, run, nullptr);
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0) rc = pthread_attr_setstacksize(&attr, THREAD_STACK);
+    if (rc == 0) rc = pthread_create(&s.thread, &attr, run, nullptr);
+    pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return rc == 0;
+}
+
+// Nothing was read yet: the port keeps dropping what it cannot hold.
+void give_up(Session *s) {
+    fputs("TOVRA: sin hilo para el registro y el panel (falta memoria o procesos); la "
+          "ejecución sigue sin ellos.\n",
+          stderr);
+    if (s->trace) fclose(s->trace);
+    if (s->report) fclose(s->report);
+    for (int fd : s->wake)
+        if (fd >= 0) close(fd);
+    delete s;
 }
 
 } // namespace
 
-bool observe_start(const char *trace_path, const char *report_path) {
+bool observe_start(const char *trace_path, const char *report_path, bool panel) {
     if (session) return true;
     FILE *trace = trace_path && *trace_path ? open_for(trace_path, "el registro") : nullptr;
     FILE *report = report_path && *report_path ? open_for(report_path, "el informe") : nullptr;
@@ -156,7 +210,7 @@ bool observe_start(const char *trace_path, const char *report_path) {
         fclose(report);
         report = nullptr;
     }
-    if (!trace && !report) return false;
+    if (!trace && !report && !panel) return false;
     if (!pc_trace_start(QUEUE)) {
         fputs("TOVRA: no hay memoria para el registro; la ejecución sigue sin él.\n", stderr);
         if (trace) fclose(trace);
@@ -166,10 +220,16 @@ bool observe_start(const char *trace_path, const char *report_path) {
     session = new Session;
     session->trace = trace;
     session->report = report;
+    session->panel = panel;
     session->program = program_name();
     if (trace) setvbuf(trace, nullptr, _IOFBF, 1 << 20);
     if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) session->wake[0] = session->wake[1] = -1;
-    start_thread(*session);
+    if (!start_thread(*session)) {
+        give_up(session);
+        session = nullptr;
+        return false;
+    }
+    if (panel) panel_set_source(panel_source);
     return true;
 }
 
@@ -183,8 +243,8 @@ std::string from_start_dir(const char *path) {
 void observe_start_from_environment() {
     std::string trace = from_start_dir(getenv("TOVRA_TRACE"));
     std::string report = from_start_dir(getenv("TOVRA_REPORT"));
-    if (trace.empty() && report.empty()) return;
-    observe_start(trace.c_str(), report.c_str());
+    if (trace.empty() && report.empty() && !panel_possible()) return;
+    observe_start(trace.c_str(), report.c_str(), panel_possible());
 }
 
 bool observe_sync() {
@@ -192,8 +252,7 @@ bool observe_sync() {
     uint64_t target = pc_trace_written();
     for (int waited = 0; session->read.load(std::memory_order_acquire) < target; ++waited) {
         if (waited >= 60000) return false;
-        if (session->wake[1] >= 0) [[maybe_unused]]
-            ssize_t n = write(session->wake[1], "", 1);
+        poke(*session);
         sleep_ms(1);
     }
     return true;
@@ -205,8 +264,7 @@ void observe_end(int sig) {
     if (!ending.exchange(true)) {
         s->end_sig.store(sig);
         s->quit.store(true);
-        if (s->wake[1] >= 0) [[maybe_unused]]
-            ssize_t n = write(s->wake[1], "", 1);
+        poke(*s);
     }
     for (int waited = 0; !s->done.load() && waited < END_WAIT_MS; ++waited) sleep_ms(1);
 }

@@ -156,6 +156,8 @@ void TefWriter::halted(const Model &m, uint32_t task, bool scheduler, const Stam
     char buf[48];
     snprintf(buf, sizeof buf, ",\"dur\":%" PRIu64 ".%03u", dur / 1000, unsigned(dur % 1000));
     line += buf;
+    // The clock when it ended: paused, a tick may wake nobody else.
+    arg("msclock", m.now().ms);
     write();
 }
 

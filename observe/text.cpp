@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -10,4 +11,10 @@ std::string printed(const char *fmt, ...) {
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
     return buf;
+}
+
+std::string decimal(double v, int places) {
+    std::string s = printed("%.*f", places, v);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
 }

@@ -12,11 +12,22 @@ void irq_raise(int line);
 // The host signal that stands for each line.
 int irq_signal(int line);
 void irq_install_host();
+// Sends the line's host signal to the CPU thread, from any thread.
+void irq_kick(int line);
 
 // Timer chip.
 void pit_out(uint16_t port, uint8_t value);
 void pit_stop_host();
 void pit_power_on();
+// Holds the host timer still (the clock paused) or lets it run again.
+void pit_hold(bool hold);
+
+// The clock under the user's hand: TOVRA_PAUSE at power-on; whether the
+// IRQ 0 signal that has come raises IRQ 0 (while paused, only when a step is
+// owed); and IRQ 0 being serviced. The last two in signal handlers.
+void clock_power_on();
+bool clock_tick_due();
+void clock_tick_taken();
 
 // Keyboard controller: the event at its head, taken by the BIOS handler.
 struct KeyEvent {

@@ -22,12 +22,14 @@ namespace {
 std::atomic<uint32_t> serviced{0};
 uint32_t idle_seen = 0;
 std::atomic<isr_t> vectors[256];
+pthread_t cpu_thread;
 
 constexpr int LINES = 2;
 const int line_signal[LINES] = {SIGALRM, SIGUSR2};
 
 void service(int line) {
     serviced.fetch_add(1, std::memory_order_relaxed);
+    if (line == 0) clock_tick_taken();
     vectors[8 + line].load(std::memory_order_relaxed)();
 }
 
@@ -77,6 +79,7 @@ sigset_t irq_signals() {
 // handler stacked frame upon frame until a task stack overflowed.
 void on_irq_signal(int sig) {
     int saved_errno = errno;
+    if (sig == line_signal[0] && !clock_tick_due()) return;
     pending.fetch_or(1u << (sig == line_signal[0] ? 0 : 1), std::memory_order_relaxed);
     barrier();
     // The flag is taken before the unblock, so a signal that lands right
@@ -103,7 +106,10 @@ int irq_signal(int line) { return line_signal[line]; }
 int pc_irq_signal(int line) { return irq_signal(line); }
 uint32_t pc_irq_serviced() { return serviced.load(); }
 
+void irq_kick(int line) { pthread_kill(cpu_thread, line_signal[line]); }
+
 void irq_install_host() {
+    cpu_thread = pthread_self();
     for (auto &v : vectors) v.store(no_handler, std::memory_order_relaxed);
     struct sigaction sa = {};
     sa.sa_handler = on_irq_signal;

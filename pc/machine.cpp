@@ -254,6 +254,7 @@ __attribute__((constructor(101))) void power_on() {
     bios_power_on();
     install_end_handlers();
     pit_power_on();
+    clock_power_on();
     powered = true;
     const PcFrontend *fe = frontend.load();
     if (fe && fe->start) fe->start();

@@ -19,6 +19,19 @@ bool pc_set_speed(double speed);
 double pc_speed();
 // Manual timer: the host timer never fires; tests raise IRQ 0 with cpu_irq(0).
 void pc_timer_manual(bool manual);
+
+// ---- The virtual clock under the user's hand (the host keys); any thread.
+// Paused, the timer chip raises no IRQ 0 but one for each pc_clock_step,
+// while the keyboard goes on interrupting as ever. TOVRA_PAUSE=1 starts the
+// machine paused. Resuming forgets the steps not yet taken.
+void pc_clock_pause(bool paused);
+bool pc_clock_paused();
+// One tick of the clock, as soon as the CPU takes it; false when not paused.
+bool pc_clock_step();
+// One step slower (dir < 0) or faster (dir > 0) along 1/8, 1/4, ... 32, 64
+// times the PC's rate: to the next such speed beyond the present one, which
+// stays when there is none. Returns the speed now.
+double pc_clock_faster(int dir);
 // The programmed channel 0 state, as the chip holds it.
 struct PcTimerState {
     uint8_t mode;   // 0-5 (mode 6 reads as 2, 7 as 3)

@@ -22,11 +22,13 @@ struct Channel {
     uint8_t low = 0;
 };
 Channel ch0; // the CPU thread's, as every port write is
-// What the host timer follows, also read by pc_set_speed from any thread:
-// the count in force (0 while the chip does not count) and the speed.
+// What the host timer follows, also read by pc_set_speed and pit_hold from
+// any thread: the count in force (0 while the chip does not count), the
+// speed and whether the clock is paused.
 std::atomic<uint32_t> running_count{0};
 std::atomic<double> speed{1.0};
 std::atomic<bool> manual{false};
+std::atomic<bool> held{false};
 timer_t host_timer;
 std::atomic<bool> have_timer{false};
 
@@ -41,12 +43,13 @@ void set_host(long long ns) {
 // The speeds served keep the period between 1 ns and a few seconds.
 void follow_count() {
     uint32_t count = running_count.load();
-    if (count == 0) return set_host(0);
+    if (count == 0 || held.load()) return set_host(0);
     long long ns = (long long)(count / PIT_HZ / speed.load() * 1e9);
     set_host(ns > 0 ? ns : 1);
 }
 
-// The chip counts whether or not anyone listens; only manual mode silences it.
+// The chip counts whether or not anyone listens; only manual mode and a
+// paused clock silence it.
 void rearm() {
     running_count = manual || !ch0.armed ? 0 : ch0.count;
     follow_count();
@@ -122,6 +125,11 @@ void pit_power_on() {
 void pit_stop_host() {
     running_count = 0;
     set_host(0);
+}
+
+void pit_hold(bool hold) {
+    held = hold;
+    follow_count();
 }
 
 bool pc_set_speed(double s) {

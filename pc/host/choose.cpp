@@ -34,6 +34,13 @@ std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const H
     return v;
 }
 
+bool screen_may_show(ScreenSetting s, const HostFacts &f) {
+    for (uint8_t mode : {MODE_TEXT, MODE_GRAPHIC})
+        for (ScreenKind k : screen_candidates(s, mode, f))
+            if (k != ScreenKind::HEADLESS) return true;
+    return false;
+}
+
 bool window_driver_shows(const char *driver, const char *asked) {
     if (!driver) return false;
     std::string d = driver;

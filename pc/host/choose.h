@@ -18,6 +18,9 @@ struct HostFacts {
 ScreenSetting screen_setting(const char *value, bool *unknown);
 // The screens to try for a mode, best first; the last one always opens.
 std::vector<ScreenKind> screen_candidates(ScreenSetting s, uint8_t mode, const HostFacts &f);
+// Whether any screen but headless may show something in this run, for
+// either mode: where the panel could be seen.
+bool screen_may_show(ScreenSetting s, const HostFacts &f);
 // Whether a window on SDL's video driver `driver` is one a person sees: x11
 // and wayland are, and so is any other driver named in SDL_VIDEODRIVER
 // (`asked`, a comma-separated list or null) but offscreen and dummy, which

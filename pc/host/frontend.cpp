@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "machine.h"
+#include "panel.h"
 #include "state.h"
 #include "tty.h"
 
@@ -24,6 +25,21 @@ constexpr int STOP_WAIT_MS = 1000;
 // The screen thread's own stack, whatever `ulimit -s` gives new threads:
 // ncurses, libpng and a window's renderer all run on it.
 constexpr size_t THREAD_STACK = 8 << 20;
+
+// TOVRA_PANEL=0 starts with the panel hidden; it is recorded for all the
+// same wherever a screen may show it, so that F9 shows the whole run.
+void read_panel_setting() {
+    const char *v = getenv("TOVRA_PANEL");
+    bool shown = !v || !*v || strcmp(v, "1") == 0;
+    if (v && *v && strcmp(v, "0") != 0 && strcmp(v, "1") != 0)
+        fprintf(stderr, "TOVRA_PANEL=%s no es valido (0 o 1): se usa 1.\n", v);
+    panel_show(shown);
+    // Whether the terminal draws is learnt later, on the screen's thread,
+    // after the recording has to start: it is taken to draw.
+    HostFacts facts = front.settings.facts;
+    facts.terminal_draws = true;
+    panel_set_possible(screen_may_show(front.settings.screen, facts));
+}
 
 void read_setting() {
     FrontSettings &set = front.settings;
@@ -44,6 +60,7 @@ void read_setting() {
     set.facts.stdout_tty = isatty(1);
     set.facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
                         (getenv("WAYLAND_DISPLAY") && *getenv("WAYLAND_DISPLAY"));
+    read_panel_setting();
 }
 
 // The machine cannot run without its screen: nothing would be drawn and no

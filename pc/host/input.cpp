@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "capture.h"
+#include "hostact.h"
 #include "machine.h"
 #include "state.h"
 
@@ -61,15 +61,16 @@ void KeyInput::pump(const VideoSnapshot &video) {
     if (!ended_ && pc_keyboard_hooked()) {
         std::vector<HostKey> keys, typed;
         read_waiting(keys);
-        // A capture is the host's, taken at once with this look's picture.
+        // The host's keys are done at once (a capture with this look's
+        // picture); only the system's wait their turn.
         for (const HostKey &k : keys) {
-            if (!k.capture) {
+            if (k.action == HostAction::NONE) {
                 typed.push_back(k);
                 continue;
             }
             std::string line;
-            bool ok = !capture_save(video, line).empty();
-            front_capture_note(line, !ok);
+            bool ok = !host_act(k.action, video, line).empty();
+            if (!line.empty()) front_capture_note(line, !ok);
         }
         backlog_keep_newest(backlog_, typed, KEY_BACKLOG);
     }

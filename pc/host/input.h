@@ -1,5 +1,6 @@
 // Key input of a screen: bytes from a file descriptor, through the parser, to
-// the virtual keyboard (F12 to a capture of the look's snapshot instead).
+// the virtual keyboard, or to the virtual PC itself for its own keys (F12 to
+// a capture of the look's snapshot, F5 to pause the clock...).
 #pragma once
 
 #include <cstddef>

@@ -16,11 +16,12 @@ constexpr PcKey PGUP = grey(0x49), PGDN = grey(0x51);
 constexpr PcKey ESCAPE = {0x01, false}, BACKSPACE = {0x0E, false}, TAB = {0x0F, false},
                 ENTER = {0x1C, false};
 
-// A key of the table as the terminal's user typed it; F12 asks for a capture.
+// A key of the table as the terminal's user typed it; the host's keys work
+// the virtual PC instead.
 void push(std::vector<HostKey> &out, PcKey k, unsigned mods = 0) {
     BiosKey b{};
     if (!key_stored(k, mods, &b)) return;
-    out.push_back({k.make == KEY_F12.make && !k.grey, b.ch, b.scan});
+    out.push_back({host_action(k), b.ch, b.scan});
 }
 
 constexpr PcKey function_key(int n) { return {uint8_t(n <= 10 ? 0x3A + n : 0x57 + n - 11), false}; }
@@ -186,7 +187,7 @@ void KeyParser::feed_utf8(uint8_t b, std::vector<HostKey> &out) {
         if (begun) feed_plain(b, out);
         return;
     case Utf8Decoder::DONE:
-        if (cp437_code(cp, &code)) out.push_back({false, code, 0});
+        if (cp437_code(cp, &code)) out.push_back({HostAction::NONE, code, 0});
         return;
     }
 }

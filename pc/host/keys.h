@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "hostkeys.h"
 #include "utf8.h"
 
 struct HostKey {
-    bool capture; // F12: the host's capture key, never a key of the virtual PC
-    uint8_t ch;   // BIOS character byte: ESC, or 0 / E0h for keys without one
-    uint8_t scan; // scan code, as the key table gives it
+    HostAction action; // a key of the virtual PC itself (F12...), never the system's
+    uint8_t ch;        // BIOS character byte: ESC, or 0 / E0h for keys without one
+    uint8_t scan;      // scan code, as the key table gives it
 };
 
 // The delay after which a lone ESC is the ESC key rather than the start of

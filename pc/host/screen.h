@@ -17,7 +17,8 @@ class Screen {
     virtual void close() = 0;
     // Called every few milliseconds with the look's snapshot: draws what
     // changed since the last call, and turns pending input into key events
-    // (F12 saves a capture of the snapshot instead).
+    // (the host's keys work the virtual PC instead: F12 saves a capture of
+    // the snapshot, F5 pauses the clock...).
     virtual void refresh(const VideoSnapshot &video) = 0;
     // Crash path, from a signal handler: give the device back, async-signal-safe.
     virtual void restore_async() {}

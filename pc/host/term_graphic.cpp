@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "input.h"
+#include "panel_ansi.h"
+#include "panel_view.h"
 #include "screen.h"
 #include "state.h"
 #include "termpic.h"
@@ -56,6 +58,8 @@ class TerminalGraphic : public Screen {
     bool take();
     void lay_out(const TermSize &size);
     std::string note();
+    std::string note_text() const;
+    std::string panel(bool all);
     std::string why_, note_shown_;
     PictureSetting setting_;
     PictureKind kind_ = PictureKind::SYMBOLS;
@@ -65,14 +69,26 @@ class TerminalGraphic : public Screen {
     TermSize size_;
     bool dirty_ = true;
     int64_t drawn_ms_ = 0;
+    PanelView panel_;
+    PanelPlace place_;
 };
 
+// The picture takes what the panel leaves; the last row is the note's.
 void TerminalGraphic::lay_out(const TermSize &size) {
     size_ = size;
-    // The last row is the note's.
-    int rows = std::max(1, size.rows - 1);
-    picture_ = make_term_picture(kind_, depth_, picture_layout(kind_, size.cols, rows, size.cell));
+    place_ = panel_.place(size.cols, std::max(1, size.rows - 1), PICTURE_NEEDS);
+    int cols = std::max(1, place_.screen_cols), rows = std::max(1, place_.screen_rows);
+    picture_ = make_term_picture(kind_, depth_, picture_layout(kind_, cols, rows, size.cell));
     dirty_ = true;
+}
+
+// The panel's changed cells, or all of them on a cleared terminal.
+std::string TerminalGraphic::panel(bool all) {
+    if (place_.where == PanelWhere::HIDDEN || !(panel_.update() || all)) return "";
+    std::string out =
+        panel_ansi(panel_.now(), all ? nullptr : panel_.drawn(), place_.row, place_.col);
+    panel_.mark_drawn();
+    return out;
 }
 
 // The picture kind is settled before the terminal is taken, so that what
@@ -105,17 +121,32 @@ void TerminalGraphic::resume() {
     dirty_ = true;
 }
 
-// What F12 said, while it is said; otherwise why the picture is here.
+// What F12 said, while it is said; otherwise why the picture is here, and
+// for a panel with no room how to make it, where the row has room for both.
+std::string TerminalGraphic::note_text() const {
+    if (!front.look.note.empty()) return front.look.note;
+    if (place_.where != PanelWhere::HIDDEN || !panel_shown()) return why_;
+    int chars = 0;
+    for (char c : why_) chars += (uint8_t(c) & 0xC0) != 0x80;
+    int room = size_.cols - chars - 2;
+    return room < 20 ? why_ : why_ + "  " + panel_hint(PICTURE_NEEDS, room);
+}
+
 std::string TerminalGraphic::note() {
-    note_shown_ = front.look.note;
-    const std::string &text = note_shown_.empty() ? why_ : note_shown_;
+    note_shown_ = note_text();
+    const std::string &text = note_shown_;
     return "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" +
            text.substr(0, size_t(size_.cols));
 }
 
 void TerminalGraphic::refresh(const VideoSnapshot &video) {
     TermSize size;
-    if (term_size(size) && size != size_) {
+    bool resized = term_size(size) && size != size_;
+    if (!resized) size = size_;
+    // F9 lays the picture out again, as a resize does.
+    bool moved =
+        panel_.place(size.cols, std::max(1, size.rows - 1), PICTURE_NEEDS).where != place_.where;
+    if (resized || moved) {
         std::string clear = picture_->leave() + "\x1b[0m\x1b[2J";
         lay_out(size);
         write_all(clear);
@@ -123,7 +154,8 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
     int64_t now = host_now_ms();
     if (now - drawn_ms_ >= MIN_FRAME_MS) {
         std::string out = picture_->draw(video, dirty_);
-        if (dirty_ || front.look.note != note_shown_) out += note();
+        out += panel(dirty_);
+        if (dirty_ || note_text() != note_shown_) out += note();
         dirty_ = false;
         if (!out.empty()) {
             write_all(out);

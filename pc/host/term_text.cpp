@@ -1,8 +1,10 @@
 // Mode 3 in the terminal through ncursesw: the 80 x 25 page, code page 437 as
 // Unicode, the 16 colours; keys read raw from standard input.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #define NCURSES_NOMACROS // curses macros would rename Screen::refresh
 #include <curses.h>
 #include <string>
@@ -12,6 +14,7 @@
 #include "cp437.h"
 #include "input.h"
 #include "machine.h"
+#include "panel_view.h"
 #include "screen.h"
 #include "state.h"
 #include "termtype.h"
@@ -50,6 +53,10 @@ class TerminalText : public Screen {
     void draw(const uint8_t *page, bool all);
     void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
     void draw_note(bool all);
+    void draw_panel(bool all);
+    void place_panel();
+    int note_row() const;
+    std::string note_text() const;
     SCREEN *scr_ = nullptr;
     FILE *out_ = nullptr;
     KeyInput input_{0};
@@ -59,6 +66,8 @@ class TerminalText : public Screen {
     int pair_base_ = 0;
     int cols_ = 0, rows_ = 0;
     bool dirty_ = true;
+    PanelView panel_;
+    PanelPlace place_;
 };
 
 // Called inside an output scope: newterm already writes to the terminal.
@@ -94,10 +103,14 @@ bool TerminalText::start_curses(const std::string &name) {
 // that cannot place the cursor is refused before the choice (choose.h).
 bool TerminalText::open() {
     if (!isatty(1) || !tty_hold(1)) return false;
+    errno = 0;
     TermType type = term_type(getenv("TERM"));
     TtyOutput out;
     if (!out || !type.draws || !start_curses(type.name)) {
         tty_give_back();
+        // The terminal was found to draw before: without the memory for
+        // curses, nothing would be shown, and the run ends saying so.
+        if (errno == ENOMEM) throw std::bad_alloc();
         return false;
     }
     tty_keys_mode();
@@ -179,23 +192,56 @@ void TerminalText::draw(const uint8_t *page, bool all) {
     if (all && small && rows_ > 0)
         for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
     memcpy(shown_, page, TEXT_PAGE_BYTES);
+    draw_panel(all);
     draw_note(all);
     if (TtyOutput out{}; out) wrefresh(stdscr);
 }
 
-// The row below the page, where the terminal has one, says what the last
-// capture did.
-void TerminalText::draw_note(bool all) {
+// Precondition: place_ is where the panel goes now.
+void TerminalText::draw_panel(bool all) {
+    if (place_.where == PanelWhere::HIDDEN) return;
+    const PanelText &now = panel_.now();
+    const PanelText *was = all ? nullptr : panel_.drawn();
+    for (int r = 0; r < PANEL_ROWS; r++)
+        for (int c = 0; c < PANEL_COLS; c++)
+            if (!was || now.ch(r, c) != was->ch(r, c) || now.attr(r, c) != was->attr(r, c))
+                draw_cell(place_.col + c, place_.row + r, now.ch(r, c), now.attr(r, c));
+    panel_.mark_drawn();
+}
+
+// The note goes below the page, and below a panel there.
+int TerminalText::note_row() const {
+    return place_.where == PanelWhere::BELOW ? TEXT_ROWS + PANEL_ROWS : TEXT_ROWS;
+}
+
+// What the last capture did; else, for a panel with no room, how to make it.
+std::string TerminalText::note_text() const {
     const std::string &note = front.look.note;
-    if (rows_ <= TEXT_ROWS || (!all && note == note_shown_)) return;
+    if (!note.empty() || place_.where != PanelWhere::HIDDEN || !panel_shown()) return note;
+    return panel_hint(PAGE_NEEDS, cols_);
+}
+
+// The row below the page (and panel), where the terminal has one.
+void TerminalText::draw_note(bool all) {
+    std::string note = note_text();
+    if (rows_ <= note_row() || (!all && note == note_shown_)) return;
     // Bytes of at most cols - 1 characters, UTF-8 continuation bytes aside.
     size_t bytes = 0;
     for (int chars = 0; bytes < note.size(); bytes++)
         if ((uint8_t(note[bytes]) & 0xC0) != 0x80 && ++chars == cols_) break;
     attrset(A_NORMAL);
-    mvaddnstr(TEXT_ROWS, 0, note.c_str(), int(bytes));
+    mvaddnstr(note_row(), 0, note.c_str(), int(bytes));
     clrtoeol();
     note_shown_ = note;
+}
+
+// A panel that moves, comes or goes (F9, a resize) clears the terminal.
+void TerminalText::place_panel() {
+    PanelPlace p = panel_.place(cols_, rows_, PAGE_NEEDS);
+    if (p.where == place_.where && p.col == place_.col && p.row == place_.row) return;
+    place_ = p;
+    wclear(stdscr);
+    dirty_ = true;
 }
 
 void TerminalText::refresh(const VideoSnapshot &video) {
@@ -207,8 +253,10 @@ void TerminalText::refresh(const VideoSnapshot &video) {
         wclear(stdscr);
         dirty_ = true;
     }
-    if (dirty_ || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0 ||
-        front.look.note != note_shown_)
+    place_panel();
+    bool panel_changed = place_.where != PanelWhere::HIDDEN && panel_.update();
+    if (dirty_ || panel_changed || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0 ||
+        note_text() != note_shown_)
         draw(video.text, dirty_);
     dirty_ = false;
     // The end of standard input is no reason to stop showing; a hang-up of

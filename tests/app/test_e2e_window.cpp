@@ -1,7 +1,8 @@
 // The picture display end to end, in a real window on Xvfb: the scene the
 // program shows is the table with the five sprites of some state of the five
 // philosophers, composed by our own blitters; it changes as they change; ESC
-// and closing the window end the program cleanly.
+// and closing the window end the program cleanly. Paused, the panel beside
+// it shows the kernel as the run's trace has it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "decode.h"
 #include "display.h"
 #include "machine.h"
+#include "panel_kernel.h"
+#include "panel_read.h"
 #include "pcx.h"
 #include "scenes.h"
 #include "tmux_session.h"
@@ -103,6 +106,56 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
 
     x.run("xdotool windowfocus --sync " + id + " key Escape");
     EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
+}
+
+// Paused after some single ticks, nothing moves: the window shows the scene
+// of an F12 capture beside the panel, and the panel of an F4 capture, read
+// back glyph by glyph, is the kernel that the same run's trace rebuilds.
+TEST(PausedWindow, ThePanelIsTheKernelOfTheTraceBesideTheScene) {
+    pc_timer_manual(true);
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    std::string dir = make_temp_dir(), out = dir + "/out", trace = dir + "/trace.json";
+    Child demo({PROG},
+               {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir,
+                "TOVRA_PAUSE=1", "TOVRA_TRACE=" + trace},
+               dir, out);
+    std::string id = find_window(x, demo.id(), PATIENCE_S);
+    ASSERT_FALSE(id.empty()) << read_text(out);
+    const int TICKS = 30;
+    for (int i = 0; i < TICKS; i++) x.run("xdotool windowfocus --sync " + id + " key F6");
+    // The trace is written with the panel's model: once it has the last tick,
+    // so does the panel.
+    ASSERT_TRUE(wait_until(
+        [&] { return kernel_from_trace(KERNEL_STATE, trace).clock_ms == TICKS * 55; }, PATIENCE_S))
+        << kernel_from_trace(KERNEL_STATE, trace) << read_text(out);
+    x.run("xdotool windowfocus --sync " + id + " key F4 F12");
+    Decoded with_panel, frame;
+    ASSERT_TRUE(
+        wait_until([&] { return decode_png_file(dir + "/capture-0002.png", frame); }, PATIENCE_S))
+        << read_text(out);
+    ASSERT_TRUE(decode_png_file(dir + "/capture-0001.png", with_panel));
+    Font font;
+    std::string why;
+    ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;
+    Panel panel{panel_read(with_panel, font)};
+    for (std::string &row : panel.rows) row = trimmed(row);
+    Kernel traced = kernel_from_trace(KERNEL_STATE, trace);
+    EXPECT_TRUE(panel.paused());
+    EXPECT_EQ(panel.ticks(), TICKS);
+    EXPECT_EQ(panel.kernel(), traced) << "panel:\n" << panel.kernel() << "trace:\n" << traced;
+    // Nothing moves while paused, so the window must show this very frame.
+    const Scenes &all = scenes();
+    ASSERT_EQ(frame.mode, "P");
+    EXPECT_GE(all.find(frame.pixels.data()), 0) << "no scene of the five philosophers";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return window_mismatches(x, id, dir + "/shot.png", frame.pixels.data(), all.rgb) == 0;
+        },
+        PATIENCE_S))
+        << "the window does not show the frame beside the panel (" << dir << "/shot.png)";
+    x.run("xdotool windowfocus --sync " + id + " key Escape");
+    EXPECT_EQ(demo.wait(PATIENCE_S), 0) << read_text(out);
 }
 
 TEST_F(PictureDisplay, ClosingTheWindowEndsTheProgram) {

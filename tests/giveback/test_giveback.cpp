@@ -49,11 +49,16 @@ const Build BUILDS[] = {{"buzones", BUZONES, FAULTY_BUZONES},
 
 struct Display {
     const char *name, *option, *env;
+    int cols = 100; // of the terminal: from 116 the panel stands beside the screen
 };
 // The picture in symbols, as tmux takes it, and in sixels, forced: tmux drops
-// them, but what gives the terminal back then clears the images first.
-const Display DISPLAYS[] = {
-    {"Text", "-t", ""}, {"Symbols", "", ""}, {"Sixel", "", "TOVRA_TERM_PICTURE=sixel "}};
+// them, but what gives the terminal back then clears the images first. The
+// text page and the symbols again with the panel beside them.
+const Display DISPLAYS[] = {{"Text", "-t", ""},
+                            {"Symbols", "", ""},
+                            {"Sixel", "", "TOVRA_TERM_PICTURE=sixel "},
+                            {"TextPanel", "-t", "", 120},
+                            {"SymbolsPanel", "", "", 120}};
 
 using Case = std::tuple<Build, Display, Ending>;
 
@@ -122,10 +127,16 @@ TEST_P(GiveBack, TerminalAsItWasAndWhy) {
     const auto &[build, display, how] = GetParam();
     Record record(std::string(build.name) + display.name + how.name);
     TmuxSession tmux;
-    tmux.start(command(GetParam(), record));
+    tmux.start(command(GetParam(), record), display.cols);
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; }))
         << "the program never took the terminal:\n"
         << tmux.plain();
+    // A fault may come before the first look draws the panel.
+    if (display.cols >= 116 && ending.how != How::FAULT) {
+        ASSERT_TRUE(eventually([&] { return tmux.shows("F9 panel"); }))
+            << "the panel never showed:\n"
+            << tmux.plain();
+    }
     if (ending.how == How::KEYS) tmux.keys(ending.what);
     if (ending.how == How::SIGNAL) {
         const char *program = std::get<0>(GetParam()).program;

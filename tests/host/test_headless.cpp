@@ -1,10 +1,12 @@
 // The headless front end: standard output no terminal, keys from standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,11 +30,13 @@ Result run(const std::string &cmd) {
 // The demo with the given setting; its keys from a shell snippet's output.
 // In the snippet, `gone` waits until the demo has ended (a minute at most),
 // for a pause that lasts however long a loaded host needs.
-Result demo(const char *setting, const std::string &keys, const std::string &env = "") {
+// `env` holds more settings, `args` the demo's.
+Result demo(const char *setting, const std::string &keys, const std::string &args = "",
+            const std::string &env = "") {
     return run("m=$(mktemp -u); gone() { i=0; while [ ! -e $m ] && [ $i -lt 600 ]; do sleep 0.1; "
                "i=$((i+1)); done; }; (" +
                keys + ") | { env TOVRA_SCREEN=" + setting + " " + env +
-               " timeout 60 " TEXTDEMO " 2>&1; touch $m; }; rm -f $m");
+               " timeout 60 " TEXTDEMO " " + args + " 2>&1; touch $m; }; rm -f $m");
 }
 
 struct TempDir {
@@ -58,12 +62,43 @@ TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
     };
     for (auto &c : cases) {
         TempDir dir;
-        Result r = demo("headless", c.keys, "TOVRA_CAPTURE_DIR=" + dir.path);
+        Result r = demo("headless", c.keys, "", "TOVRA_CAPTURE_DIR=" + dir.path);
         std::string said =
             c.capture ? "Captura guardada en " + dir.path + "/capture-0001.png\n" : "";
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, said + c.bytes + "\n") << c.name;
     }
+}
+
+// F4 to F9 and F12 work the virtual PC: the ring and the BIOS buffer end as
+// they do without them, and the two captures are written.
+TEST(Headless, HostKeysNeverReachTheSystem) {
+    char dir[] = "/tmp/tovra-hostkeys-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string host = "\\033OS\\033[15~\\033[17~\\033[18~\\033[19~\\033[20~\\033[24~";
+    Result without = demo("headless", "printf 'ab\\033[A\\033'", "-b");
+    Result with = demo("headless", "printf 'a" + host + "b\\033[A" + host + "\\033'", "-b",
+                       "TOVRA_CAPTURE_DIR=" + std::string(dir));
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(with.status, 0);
+    EXPECT_EQ(without.out.substr(0, 12), "61 62 E0 1B ") << without.out;
+    // Each capture says where it went, on standard error here.
+    std::string keys;
+    for (size_t at = 0; at < with.out.size();) {
+        size_t end = std::min(with.out.find('\n', at), with.out.size() - 1) + 1;
+        std::string line = with.out.substr(at, end - at);
+        if (line.rfind("Captura guardada en " + std::string(dir) + "/capture-", 0) != 0)
+            keys += line;
+        at = end;
+    }
+    EXPECT_EQ(keys, without.out) << "a host key reached the system: " << with.out;
+    for (const char *name :
+         {"capture-0001.png", "capture-0002.png", "capture-0003.png", "capture-0004.png"}) {
+        std::string path = std::string(dir) + "/" + name;
+        EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+        unlink(path.c_str());
+    }
+    rmdir(dir);
 }
 
 TEST(Headless, EverySettingFallsBackToItWithoutATerminal) {

@@ -7,8 +7,8 @@
 
 namespace {
 
-// What a byte string types: "ch/scan" per key, "F12" for a capture; "|" where
-// the input pauses (the parser's timeout).
+// What a byte string types: "ch/scan" per key, "[pausa]" for a key of the
+// virtual PC itself; "|" where the input pauses (the parser's timeout).
 std::string typed(const std::string &bytes) {
     KeyParser p;
     std::vector<HostKey> keys;
@@ -20,9 +20,9 @@ std::string typed(const std::string &bytes) {
     }
     std::string s;
     for (const HostKey &k : keys) {
-        char buf[16];
-        if (k.capture)
-            snprintf(buf, sizeof buf, "F12 ");
+        char buf[32];
+        if (k.action != HostAction::NONE)
+            snprintf(buf, sizeof buf, "[%s] ", host_action_name(k.action));
         else
             snprintf(buf, sizeof buf, "%02X/%02X ", k.ch, k.scan);
         s += buf;
@@ -47,10 +47,15 @@ const Case CASES[] = {
     {"cursor key with a modifier", "\x1b[1;5A", "E0/48 "},
     {"home and end, three spellings", "\x1b[H\x1bOF\x1b[1~\x1b[4~", "E0/47 E0/4F E0/47 E0/4F "},
     {"ins del pgup pgdn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "E0/52 E0/53 E0/49 E0/51 "},
-    {"F1-F4 as SS3", "\x1bOP\x1bOS", "00/3B 00/3E "},
-    {"F5-F11 as vt220", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~", "00/3F 00/40 00/44 00/85 "},
-    {"Linux console F1 and F5", "\x1b[[A\x1b[[E", "00/3B 00/3F "},
-    {"F12 captures, in any spelling", "\x1b[24~\x1b[24;2~", "F12 F12 "},
+    {"F1-F3 as SS3", "\x1bOP\x1bOR", "00/3B 00/3D "},
+    {"F10 and F11 as vt220", "\x1b[21~\x1b[23~", "00/44 00/85 "},
+    {"Linux console F1", "\x1b[[A", "00/3B "},
+    {"the host's keys F4-F9, F12 in vt220 and SS3",
+     "\x1bOS\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[24~",
+     "[captura con panel] [pausa] [tick] [lento] [rapido] [panel] [captura] "},
+    {"the host's keys with modifiers, which a terminal may not tell",
+     "\x1b[24;2~\x1b[15;5~\x1b[1;2S", "[captura] [pausa] [captura con panel] "},
+    {"the host's keys on the Linux console", "\x1b[[D\x1b[[E", "[captura con panel] [pausa] "},
     {"unknown sequence dropped whole", "\x1b[99~\x1b[?1;2cx", "78/2D "},
     {"Alt with a letter stores 0 and the scan", "\x1bx", "00/2D "},
     {"unfinished sequence at a pause is ESC then its keys", "\x1b[|", "1B/01 5B/1A "},

@@ -1,6 +1,8 @@
 // Not part of the demonstration: a page of every character in every colour
 // pair, and an echo of the key bytes that reach the ring, for the terminal's
-// end-to-end tests. ESC ends it.
+// end-to-end tests. ESC ends it. With -b, the BIOS keyboard buffer as it is
+// left (its head, its tail and the 16 words of every key it stored last)
+// follows the bytes where nothing is drawn.
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -9,7 +11,18 @@
 #include "pc.h"
 #include "textdemo.h"
 
+std::string bios_buffer() {
+    std::string s = "bios";
+    for (uint16_t off = 0x1A; off < 0x3E; off++) {
+        char hex[4];
+        snprintf(hex, sizeof hex, " %02X", *mk_fp(0x40, off));
+        s += hex;
+    }
+    return s;
+}
+
 int main(int argc, char **argv) {
+    bool bios = argc > 1 && std::string(argv[1]) == "-b";
     // -p: a line on standard output first, and a wait for Enter, before any drawing.
     if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'p') {
         puts("Pulse Intro");
@@ -37,5 +50,6 @@ int main(int argc, char **argv) {
     kbd_remove();
     // Where nothing is drawn, the bytes go to standard output for the test.
     if (!isatty(1)) printf("%s\n", got.c_str());
+    if (!isatty(1) && bios) printf("%s\n", bios_buffer().c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "kinternal.h"
 #include "kit.h"
 #include "observe.h"
+#include "panel.h"
 
 #include <cstdio>
 
@@ -192,5 +193,39 @@ void without_port() {
 }
 
 TEST(Scenarios, NoPortNoRecords) { run_fresh(without_port); }
+
+// Recorded for the panel alone, with no file: the front end's fills come
+// from the session's model, and only when something changed.
+void panel_session() {
+    ASSERT_FALSE(observe_start(nullptr, nullptr, false)) << "nothing to do";
+    ASSERT_TRUE(observe_start(nullptr, nullptr, true));
+    kernel_run(1);
+    task_create(sleeper, 0);
+    task_create(receiver, 0);
+    task_create(parker, 0);
+    tick();
+    ASSERT_TRUE(observe_sync());
+    PanelText p;
+    uint64_t version = 0;
+    ASSERT_TRUE(panel_fill(p, &version));
+    std::vector<std::string> rows;
+    for (int r = 3; r < 8; r++) rows.push_back(p.row_text(r));
+    std::vector<std::string> want = {
+        "\u25BAprincipal   ejecuta", " tarea 1     duerme hasta 0,155 s",
+        "bloqueadas: clave, qué esperan", " tarea 2     5  ?", " tarea 3     45324  ?"};
+    EXPECT_EQ(rows, want);
+    EXPECT_FALSE(panel_fill(p, &version)) << "filled again with nothing new";
+    pc_clock_pause(true);
+    ASSERT_TRUE(panel_fill(p, &version));
+    EXPECT_NE(p.row_text(0).find("en pausa"), std::string::npos) << p.row_text(0);
+    mbox_send(5, 1);
+    ASSERT_TRUE(observe_sync());
+    ASSERT_TRUE(panel_fill(p, &version));
+    EXPECT_EQ(p.row_text(5), " tarea 2     lista") << "woken, at the ring's end";
+    EXPECT_EQ(p.row_text(7), " tarea 3     45324  ?");
+    observe_end(0);
+}
+
+TEST(Scenarios, PanelFromASessionWithNoFiles) { run_fresh(panel_session); }
 
 } // namespace

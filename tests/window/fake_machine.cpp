@@ -30,6 +30,29 @@ void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     fflush(stdout);
 }
 
+// The clock the host keys work, told on standard output as the keys are.
+namespace {
+bool paused = false;
+double speed = 1;
+} // namespace
+void pc_clock_pause(bool on) {
+    paused = on;
+    printf("clock pause %d\n", on);
+    fflush(stdout);
+}
+bool pc_clock_paused() { return paused; }
+bool pc_clock_step() {
+    printf("clock step %d\n", paused);
+    fflush(stdout);
+    return paused;
+}
+double pc_clock_faster(int dir) {
+    speed = dir > 0 ? speed * 2 : dir < 0 ? speed / 2 : speed;
+    printf("clock speed %g\n", speed);
+    fflush(stdout);
+    return speed;
+}
+
 uint8_t *fake_frame() { return frame; }
 void fake_set_dac(const uint8_t in[DAC_BYTES]) {
     std::lock_guard<std::mutex> hold(lock);

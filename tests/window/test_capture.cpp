@@ -1,8 +1,11 @@
 #include "capture.h"
 #include "decode.h"
+#include "panel_read.h"
+#include "snapshot.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -82,6 +85,84 @@ TEST(Capture, TextPageIsDrawnWithTheFontInTheSixteenColours) {
               std::vector<uint8_t>(TEXT_RGB, TEXT_RGB + 48));
     for (Cell c : cells) expect_cell(d.pixels, font, c.col, c.row, c.ch, c.fg, c.bg);
     expect_cell(d.pixels, font, 4, 2, ' ', 7, 0);
+}
+
+// A panel of every colour, a blank row and accented text.
+PanelText test_panel() {
+    PanelText p;
+    for (int r = 0; r < PANEL_ROWS; r++)
+        if (r != 3) p.put(r, r % 5, "fila " + std::to_string(r) + " señal ñ", uint8_t(r * 37 + 1));
+    p.put(24, 30, "buzón", 0x4F);
+    return p;
+}
+
+const uint8_t *rgb_at(const Decoded &d, int x, int y) { return &d.pixels[(y * d.width + x) * 3]; }
+
+void expect_panel_beside(const Decoded &d, const PanelText &panel, const Font &font) {
+    std::vector<uint8_t> cells(PANEL_W * PANEL_H);
+    cells_render(panel.cells, PANEL_COLS, PANEL_ROWS, font, cells.data(), PANEL_W);
+    for (int y = 0; y < PANEL_H; y++)
+        for (int x = 0; x < PANEL_W; x++)
+            ASSERT_EQ(memcmp(rgb_at(d, TEXT_W + x, y), TEXT_RGB + cells[y * PANEL_W + x] * 3, 3), 0)
+                << "panel pixel " << x << "," << y;
+}
+
+TEST(CaptureWithPanel, TextPageThenPanelInTheTextColours) {
+    Font font = test_font();
+    VideoSnapshot v;
+    v.mode = MODE_TEXT;
+    std::mt19937 rng(7);
+    for (auto &b : v.text) b = uint8_t(rng());
+    PanelText panel = test_panel();
+    Decoded d;
+    ASSERT_TRUE(decode_png(capture_panel_png(v, panel, font), d));
+    ASSERT_EQ(d.mode, "RGB");
+    ASSERT_EQ(d.width, WITH_PANEL_W);
+    ASSERT_EQ(d.height, WITH_PANEL_H);
+    std::vector<uint8_t> text(TEXT_W * TEXT_H);
+    text_render(v.text, font, text.data());
+    for (int y = 0; y < TEXT_H; y++)
+        for (int x = 0; x < TEXT_W; x++)
+            ASSERT_EQ(memcmp(rgb_at(d, x, y), TEXT_RGB + text[y * TEXT_W + x] * 3, 3), 0)
+                << "page pixel " << x << "," << y;
+    expect_panel_beside(d, panel, font);
+}
+
+TEST(CaptureWithPanel, FrameDoubledThroughTheDacThenPanel) {
+    Font font = test_font();
+    VideoSnapshot v;
+    v.mode = MODE_GRAPHIC;
+    v.mask = 0x7F;
+    std::mt19937 rng(9);
+    for (auto &b : v.frame) b = uint8_t(rng());
+    for (auto &c : v.dac) c = uint8_t(rng() % 64);
+    PanelText panel = test_panel();
+    Decoded d;
+    ASSERT_TRUE(decode_png(capture_panel_png(v, panel, font), d));
+    ASSERT_EQ(d.width, WITH_PANEL_W);
+    for (int y = 0; y < TEXT_H; y++)
+        for (int x = 0; x < TEXT_W; x++) {
+            int i = v.frame[(y / 2) * FRAME_W + x / 2] & v.mask;
+            for (int c = 0; c < 3; c++)
+                ASSERT_EQ(rgb_at(d, x, y)[c], dac_widen(v.dac[i * 3 + c])) << x << "," << y;
+        }
+    expect_panel_beside(d, panel, font);
+}
+
+// What a person reads in the capture is what the panel held, accents and all.
+TEST(CaptureWithPanel, PanelReadsBackThroughTheConsoleFont) {
+    Font font;
+    std::string why;
+    ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;
+    PanelText panel = test_panel();
+    panel.put(1, 0, "\u25BAprincipal  semáforo mutex ", 0x0E);
+    VideoSnapshot v;
+    Decoded d;
+    ASSERT_TRUE(decode_png(capture_panel_png(v, panel, font), d));
+    std::vector<std::string> rows = panel_read(d, font);
+    ASSERT_EQ(rows.size(), size_t(PANEL_ROWS));
+    for (int r = 0; r < PANEL_ROWS; r++) EXPECT_EQ(rows[r], panel.row_text(r)) << "row " << r;
+    EXPECT_EQ(rows[1].substr(0, 3), "\u25BA");
 }
 
 std::string read_file(const std::string &path) {

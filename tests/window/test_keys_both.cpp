@@ -31,15 +31,17 @@ std::string show(int ch, int scan) {
     return buf;
 }
 
-// The terminal's keys for a byte string followed by a pause, "F12" marking
-// a capture.
+// The terminal's keys for a byte string followed by a pause, "[pausa]" for
+// a key of the virtual PC itself.
 std::string from_terminal(const std::string &bytes) {
     KeyParser p;
     std::vector<HostKey> keys;
     for (char c : bytes) p.feed(uint8_t(c), keys);
     p.flush(keys);
     std::string s;
-    for (const HostKey &k : keys) s += (k.capture ? "F12 " : "") + show(k.ch, k.scan) + " ";
+    for (const HostKey &k : keys)
+        s += k.action == HostAction::NONE ? show(k.ch, k.scan) + " "
+                                          : std::string("[") + host_action_name(k.action) + "] ";
     return s;
 }
 
@@ -136,12 +138,6 @@ void add_others(std::vector<Row> &rows) {
         {"F1", SDL_SCANCODE_F1, 0, "\x1bOP", {0, 0x3B}},
         {"F2", SDL_SCANCODE_F2, 0, "\x1bOQ", {0, 0x3C}},
         {"F3", SDL_SCANCODE_F3, 0, "\x1bOR", {0, 0x3D}},
-        {"F4", SDL_SCANCODE_F4, 0, "\x1bOS", {0, 0x3E}},
-        {"F5", SDL_SCANCODE_F5, 0, "\x1b[15~", {0, 0x3F}},
-        {"F6", SDL_SCANCODE_F6, 0, "\x1b[17~", {0, 0x40}},
-        {"F7", SDL_SCANCODE_F7, 0, "\x1b[18~", {0, 0x41}},
-        {"F8", SDL_SCANCODE_F8, 0, "\x1b[19~", {0, 0x42}},
-        {"F9", SDL_SCANCODE_F9, 0, "\x1b[20~", {0, 0x43}},
         {"F10", SDL_SCANCODE_F10, 0, "\x1b[21~", {0, 0x44}},
         {"Shift-F1", SDL_SCANCODE_F1, KMOD_LSHIFT, "\x1b[1;2P", {0, 0x3B}},
         // The BIOS stores the extended codes of the enhanced keyboard's keys.
@@ -166,11 +162,31 @@ TEST(KeyTable, EveryKeyTheSameFromTerminalAndWindow) {
     }
 }
 
-// F12 is the host's capture key in both screens; were it a key of the PC,
-// it would be stored with its extended code.
-TEST(KeyTable, F12CapturesFromBoth) {
-    EXPECT_EQ(from_terminal("\x1b[24~"), "F12 00/86 ");
-    EXPECT_EQ(from_window(SDL_SCANCODE_F12, 0), "00/86 ");
+// The virtual PC's own keys do the same from both screens, and neither
+// sends them to the system.
+TEST(KeyTable, HostKeysAlikeFromBoth) {
+    const struct {
+        SDL_Scancode sc;
+        const char *bytes, *action;
+    } KEYS[] = {
+        {SDL_SCANCODE_F4, "\x1bOS", "captura con panel"},
+        {SDL_SCANCODE_F5, "\x1b[15~", "pausa"},
+        {SDL_SCANCODE_F6, "\x1b[17~", "tick"},
+        {SDL_SCANCODE_F7, "\x1b[18~", "lento"},
+        {SDL_SCANCODE_F8, "\x1b[19~", "rapido"},
+        {SDL_SCANCODE_F9, "\x1b[20~", "panel"},
+        {SDL_SCANCODE_F12, "\x1b[24~", "captura"},
+    };
+    for (const auto &k : KEYS) {
+        EXPECT_EQ(from_terminal(k.bytes), std::string("[") + k.action + "] ") << k.action;
+        EXPECT_STREQ(host_action_name(host_action_of(k.sc)), k.action);
+    }
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++) {
+        bool host = false;
+        for (const auto &k : KEYS) host = host || k.sc == sc;
+        if (!host && host_action_of(SDL_Scancode(sc)) != HostAction::NONE)
+            ADD_FAILURE() << SDL_GetScancodeName(SDL_Scancode(sc)) << " works the host";
+    }
 }
 
 // Where a terminal sends the bytes of another key, it can only type that
@@ -238,7 +254,9 @@ TEST(KeyTable, WhatATerminalCannotTellApart) {
 // Every key the window translates is in one of the tables above, so a key
 // added to one screen cannot go unchecked against the other.
 TEST(KeyTable, EveryWindowKeyIsCovered) {
-    std::set<int> covered = {SDL_SCANCODE_F12};
+    std::set<int> covered;
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++)
+        if (host_action_of(SDL_Scancode(sc)) != HostAction::NONE) covered.insert(sc);
     for (const Row &r : all_rows()) covered.insert(r.sc);
     for (const Apart &a : all_apart()) covered.insert(a.sc);
     for (int sc = 0; sc < SDL_NUM_SCANCODES; sc++) {

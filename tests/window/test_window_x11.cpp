@@ -53,10 +53,10 @@ class WindowX11 : public ::testing::Test {
 };
 
 TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
-    // Letterboxed at 4:3 whatever the window's shape (scales of 2 and more, where
-    // the centre of a frame pixel is never on its neighbour; inside the screen,
-    // which a screenshot clips to).
-    for (const char *size : {"", "1000 600", "700 850"}) {
+    // At 4:3 beside the panel whatever the window's shape (scales of 2 and
+    // more, where the centre of a frame pixel is never on its neighbour;
+    // inside the screen, which a screenshot clips to).
+    for (const char *size : {"", "1200 500", "1000 780"}) {
         if (*size) x->run("xdotool windowsize --sync " + id + " " + size);
         EXPECT_EQ(mismatches_after_wait(), 0)
             << "window size '" << size << "': pixels unlike the frame in " << shot;
@@ -79,6 +79,29 @@ TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
     EXPECT_EQ(count(events, "key 0 88") + count(events, "key 0 134"), 0u)
         << "F12 reached the system:\n"
         << events;
+    expect_probe_ends();
+}
+
+// The host's keys work the virtual PC from the window, once a press, and
+// never reach the system; F4 saves the screen with the panel beside it.
+TEST_F(WindowX11, HostKeysWorkTheMachineAndNeverReachTheSystem) {
+    ASSERT_EQ(mismatches_after_wait(), 0) << "the picture never showed: " << shot;
+    x->run("xdotool windowfocus --sync " + id + " key F5 F6 F6 F7 F8 F8 F9 F4 F5 a");
+    ASSERT_TRUE(wait_until([&] { return count(read_text(out), "key 97 30 0") == 1; }, PATIENCE_S))
+        << read_text(out);
+    std::string events = read_text(out);
+    std::string clock;
+    for (size_t at = events.find("clock"); at != std::string::npos;
+         at = events.find("clock", at + 1))
+        clock += events.substr(at, events.find('\n', at) - at) + "; ";
+    EXPECT_EQ(clock, "clock pause 1; clock step 1; clock step 1; clock speed 0.5; clock speed 1; "
+                     "clock speed 2; clock pause 0; ");
+    EXPECT_EQ(count(events, "key "), 2u) << "only the a, pressed and released:\n" << events;
+    Decoded cap;
+    EXPECT_TRUE(
+        wait_until([&] { return decode_png_file(dir + "/capture-0001.png", cap); }, PATIENCE_S));
+    EXPECT_EQ(cap.mode, "RGB");
+    EXPECT_EQ(cap.width, WITH_PANEL_W);
     expect_probe_ends();
 }
 

@@ -1,5 +1,7 @@
 #include "x11_session.h"
 
+#include "layout.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -161,15 +163,15 @@ std::string find_window(const Xvfb &x, pid_t pid, double seconds) {
 }
 
 int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768],
-                          int rows) {
+                          int rows, bool panel) {
     if (shot.mode != "RGB" || shot.pixels.size() != size_t(shot.width) * shot.height * 3)
         return 64000;
-    double scale = std::min(shot.width / 320.0, shot.height / 240.0);
-    double left = (shot.width - 320 * scale) / 2, top = (shot.height - 240 * scale) / 2;
+    Rect scene = window_layout(shot.width, shot.height, panel).scene;
+    double sx_scale = scene.w / 320.0, sy_scale = scene.h / 200.0;
     int bad = 0;
     for (int y = 0; y < rows; y++)
         for (int x = 0; x < 320; x++) {
-            int sx = int(left + (x + 0.5) * scale), sy = int(top + (y + 0.5) * 1.2 * scale);
+            int sx = int(scene.x + (x + 0.5) * sx_scale), sy = int(scene.y + (y + 0.5) * sy_scale);
             const uint8_t *got = &shot.pixels[(size_t(sy) * shot.width + sx) * 3];
             const uint8_t *want = &rgb[frame[y * 320 + x] * 3];
             bad += got[0] != want[0] || got[1] != want[1] || got[2] != want[2];
@@ -178,8 +180,9 @@ int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const
 }
 
 int window_mismatches(const Xvfb &x, const std::string &id, const std::string &path,
-                      const uint8_t frame[64000], const uint8_t rgb[768], int rows) {
+                      const uint8_t frame[64000], const uint8_t rgb[768], int rows, bool panel) {
     Decoded shot;
     x.run("import -window " + id + " PNG24:" + path);
-    return decode_png_file(path, shot) ? screenshot_mismatches(shot, frame, rgb, rows) : 64000;
+    return decode_png_file(path, shot) ? screenshot_mismatches(shot, frame, rgb, rows, panel)
+                                       : 64000;
 }

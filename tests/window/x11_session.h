@@ -57,12 +57,14 @@ class Xvfb {
 // type that this xdotool does not read.
 std::string find_window(const Xvfb &x, pid_t pid, double seconds);
 // Samples the centre of every frame pixel in a screenshot of the 4:3 picture
-// (letterboxed in the screenshot's size) and counts the pixels whose colour
-// is not the frame's through the palette (8-bit RGB, 256 entries).
-// Only the first `rows` rows of the frame are compared.
+// (where the window puts it in the screenshot's size, beside the panel when
+// `panel`) and counts the pixels whose colour is not the frame's through the
+// palette (8-bit RGB, 256 entries). Only the first `rows` rows of the frame
+// are compared.
 int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const uint8_t rgb[768],
-                          int rows = 200);
+                          int rows = 200, bool panel = true);
 // Takes a real screenshot of window `id` into `path` and compares it so; a
 // screenshot that cannot be read counts as every pixel wrong.
 int window_mismatches(const Xvfb &x, const std::string &id, const std::string &path,
-                      const uint8_t frame[64000], const uint8_t rgb[768], int rows = 200);
+                      const uint8_t frame[64000], const uint8_t rgb[768], int rows = 200,
+                      bool panel = true);

@@ -5,6 +5,7 @@
 
 #include "font.h"
 #include "machine.h"
+#include "panel.h"
 
 #include <cstdint>
 #include <string>
@@ -26,12 +27,28 @@ void dac_to_rgb(const uint8_t dac[DAC_BYTES], uint8_t mask, uint8_t rgb[DAC_BYTE
 std::vector<uint8_t> capture_frame_png(const uint8_t frame[FRAME_BYTES],
                                        const uint8_t dac[DAC_BYTES], uint8_t mask);
 
+// Text cells (character, attribute, row by row) drawn with the font: cols x
+// rows cells into out, whose rows are `stride` pixels apart, one text colour
+// number (0-15) each.
+void cells_render(const uint8_t *cells, int cols, int rows, const Font &font, uint8_t *out,
+                  int stride);
+
 // Mode 3: the 80 x 25 page drawn with the font, 640 x 400 in the 16 text colours.
 constexpr int TEXT_W = TEXT_COLS * FONT_W, TEXT_H = TEXT_ROWS * FONT_H;
 void text_render(const uint8_t page[TEXT_PAGE_BYTES], const Font &font,
                  uint8_t out[TEXT_W * TEXT_H]);
 extern const uint8_t TEXT_RGB[16 * 3];
 std::vector<uint8_t> capture_text_png(const uint8_t page[TEXT_PAGE_BYTES], const Font &font);
+
+// The screen with the panel to its right, in 24-bit colour: the text page as
+// above, or the frame with each pixel doubled both ways (640 x 400), then the
+// panel drawn with the font (PANEL_W x PANEL_H).
+constexpr int PANEL_W = PANEL_COLS * FONT_W, PANEL_H = PANEL_ROWS * FONT_H;
+constexpr int WITH_PANEL_W = TEXT_W + PANEL_W, WITH_PANEL_H = TEXT_H;
+static_assert(PANEL_H == TEXT_H && FRAME_H * 2 == TEXT_H && FRAME_W * 2 == TEXT_W,
+              "the screen and the panel stand side by side, of one height");
+std::vector<uint8_t> capture_panel_png(const VideoSnapshot &video, const PanelText &panel,
+                                       const Font &font);
 
 // Writes a new capture-NNNN.png in dir, never replacing a file. The path, or
 // "" with a Spanish reason in why.
@@ -43,3 +60,6 @@ std::string capture_write(const std::string &dir, const std::vector<uint8_t> &pn
 // directory). Returns the path written, or "". `line` says, in Spanish, where
 // it went or why it failed; the caller shows it where the user will look.
 std::string capture_save(const VideoSnapshot &video, std::string &line);
+// The second capture key: the same, with the panel beside the screen.
+std::string capture_save_with_panel(const VideoSnapshot &video, const PanelText &panel,
+                                    std::string &line);

@@ -75,6 +75,11 @@ bool key_of_sdl(SDL_Scancode sc, PcKey *out) {
     return false;
 }
 
+HostAction host_action_of(SDL_Scancode sc) {
+    PcKey k;
+    return key_of_sdl(sc, &k) ? host_action(k) : HostAction::NONE;
+}
+
 bool key_translate(SDL_Scancode sc, uint16_t mod, BiosKey &out) {
     PcKey k;
     return key_of_sdl(sc, &k) && key_stored(k, pc_mods(mod), &out);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "hostkeys.h"
 #include "keytable.h"
 
 // The PC key at SDL's key's place; false for keys the PC keyboard lacks.
@@ -19,3 +20,5 @@ bool key_translate(SDL_Scancode sc, uint16_t mod, BiosKey &out);
 uint8_t key_typed(const char *utf8, uint8_t fallback);
 // Keys whose character the host's layout decides (no Ctrl or left Alt held; AltGr types).
 bool key_is_text(SDL_Scancode sc, uint16_t mod);
+// The virtual PC's own key at SDL's key's place, or NONE.
+HostAction host_action_of(SDL_Scancode sc);

@@ -1,13 +1,18 @@
 // Mode 13h in an SDL2 window: the frame scaled to 4:3, the DAC's colours,
 // drawn again only where the snapshot shows a change; keys through the key
-// table, F12 to a capture, closing the window as ESC.
+// table, the host's keys (F12 a capture, F5 a pause...) to the virtual PC,
+// closing the window as ESC.
 #include "window.h"
 
+#include "../hostact.h"
+#include "../panel_view.h"
 #include "../screen.h"
 #include "capture.h"
 #include "choose.h"
 #include "keymap.h"
+#include "layout.h"
 #include "machine.h"
+#include "panel_pixels.h"
 #include "sanitizer.h"
 
 #include <SDL.h>
@@ -16,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #ifdef PC_ASAN
 // The leak checker of the sanitizer build: what SDL keeps until the process
@@ -27,8 +34,6 @@ void (*window_mid_present)() = nullptr;
 
 namespace {
 
-// The frame stretched to 4:3 is FRAME_W x LOGICAL_H square pixels.
-constexpr int LOGICAL_H = FRAME_W * 3 / 4;
 constexpr int LAST_ROW = FRAME_H - 1;
 
 class Window : public Screen {
@@ -49,6 +54,10 @@ class Window : public Screen {
     void colours(uint32_t out[256], const SDL_PixelFormat *format) const;
     void present_surface();
     void present_texture();
+    void panel_colours(uint32_t out[16], const SDL_PixelFormat *format) const;
+    RowSpan draw_panel(uint8_t *pixels, int pitch, const Rect &r, const SDL_PixelFormat *format,
+                       bool all);
+    bool panel_texture(const Rect &r);
 
     SDL_Window *win = nullptr;
     SDL_Renderer *ren = nullptr;
@@ -61,6 +70,13 @@ class Window : public Screen {
     SDL_Scancode pending = SDL_SCANCODE_UNKNOWN;
     BiosKey pending_key{};
     bool close_wanted = false;
+    // The panel beside the scene, drawn with the font, where it loaded.
+    Font font;
+    bool have_font = false, panel_on = false, panel_changed = false;
+    PanelView panel;
+    SDL_Texture *ptex = nullptr; // the renderer's copy of the panel
+    std::vector<uint32_t> panel_px;
+    int ptex_w = 0, ptex_h = 0;
 };
 
 // A GL renderer that is itself software (Mesa's llvmpipe on Xvfb or without a
@@ -84,6 +100,8 @@ bool Window::open() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string why;
+    have_font = font_load(FONT_PATH, font, why);
     // With no display answering, SDL settles quietly on a driver that shows
     // nothing: the picture then goes to the terminal instead.
     if (!window_driver_shows(SDL_GetCurrentVideoDriver(), getenv("SDL_VIDEODRIVER"))) {
@@ -92,7 +110,12 @@ bool Window::open() {
     }
     // Hidden until it is final: a GL renderer makes SDL create the window
     // again, and a window shown and gone at once is none to look at or close.
-    win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    // Wider with the panel, which comes up with the window where it may.
+    SDL_DisplayMode desktop;
+    int width, height;
+    window_open_size(have_font && panel_shown(),
+                     SDL_GetDesktopDisplayMode(0, &desktop) == 0 ? desktop.w : 0, &width, &height);
+    win = SDL_CreateWindow("TOVRA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (win) ren = SDL_CreateRenderer(win, -1, 0);
     direct = false;
@@ -115,7 +138,7 @@ bool Window::open_renderer() {
     if (ren)
         tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W,
                                 FRAME_H);
-    return tex && SDL_RenderSetLogicalSize(ren, FRAME_W, LOGICAL_H) == 0;
+    return tex != nullptr;
 }
 
 void Window::start_keys() {
@@ -127,6 +150,8 @@ void Window::start_keys() {
 }
 
 void Window::close() {
+    if (ptex) SDL_DestroyTexture(ptex);
+    ptex = nullptr, ptex_w = ptex_h = 0;
     if (tex) SDL_DestroyTexture(tex);
     if (ren) SDL_DestroyRenderer(ren);
     if (win) SDL_DestroyWindow(win);
@@ -144,15 +169,16 @@ void Window::flush_pending() {
     pending = SDL_SCANCODE_UNKNOWN;
 }
 
+// A held host key does its work once, but for a step, which repeats like a
+// key of the PC.
 void Window::key_down(const SDL_KeyboardEvent &k, const VideoSnapshot &video) {
     flush_pending();
     SDL_Scancode sc = k.keysym.scancode;
-    if (sc == SDL_SCANCODE_F12) {
-        if (!k.repeat) {
-            std::string line;
-            capture_save(video, line);
-            fprintf(stderr, "%s\n", line.c_str()); // the terminal is not drawn on
-        }
+    HostAction action = host_action_of(sc);
+    if (action != HostAction::NONE) {
+        std::string line;
+        if (!k.repeat || action == HostAction::STEP) host_act(action, video, line);
+        if (!line.empty()) fprintf(stderr, "%s\n", line.c_str()); // the terminal is not drawn on
         return;
     }
     BiosKey key;
@@ -167,7 +193,7 @@ void Window::key_up(const SDL_KeyboardEvent &k) {
     flush_pending();
     SDL_Scancode sc = k.keysym.scancode;
     BiosKey key;
-    if (sc == SDL_SCANCODE_F12 || !key_translate(sc, k.keysym.mod, key)) return;
+    if (host_action_of(sc) != HostAction::NONE || !key_translate(sc, k.keysym.mod, key)) return;
     pc_key_event(pressed[sc], key.scan, false);
 }
 
@@ -179,10 +205,20 @@ void Window::text(const char *utf8) {
 
 // Only the rows that differ from what is shown are drawn again, unless
 // everything must be; the snapshot is then what the window shows.
+// The panel's cells that changed are drawn with them; F9 lays the window
+// out again.
 void Window::show(const VideoSnapshot &video) {
+    bool want_panel = have_font && panel_shown();
+    if (want_panel != panel_on) dirty = true;
+    panel_on = want_panel;
+    if (dirty) panel.forget();
+    panel_changed = panel_on && panel.update();
     bool all = dirty || !same_palette(video, shown);
     first_changed = 0, last_changed = LAST_ROW;
-    if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed)) return;
+    if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed)) {
+        if (!panel_changed) return;
+        first_changed = 1, last_changed = 0; // no row of the scene
+    }
     if (window_mid_present) window_mid_present();
     memcpy(shown.frame, video.frame, FRAME_BYTES);
     memcpy(shown.dac, video.dac, DAC_BYTES);
@@ -192,6 +228,26 @@ void Window::show(const VideoSnapshot &video) {
         present_surface();
     else
         present_texture();
+}
+
+void Window::panel_colours(uint32_t out[16], const SDL_PixelFormat *format) const {
+    for (int i = 0; i < 16; i++) {
+        const uint8_t *c = TEXT_RGB + i * 3;
+        out[i] = format ? SDL_MapRGB(format, c[0], c[1], c[2])
+                        : 0xFF000000u | c[0] << 16 | c[1] << 8 | c[2];
+    }
+}
+
+// Into r of a 32-bit picture; `all` when it shows nothing of the panel yet.
+RowSpan Window::draw_panel(uint8_t *pixels, int pitch, const Rect &r, const SDL_PixelFormat *format,
+                           bool all) {
+    if (!panel_on || r.w <= 0 || r.h <= 0 || !(panel_changed || all)) return {};
+    uint32_t colour[16];
+    panel_colours(colour, format);
+    RowSpan span = panel_draw32(panel.now(), all ? nullptr : panel.drawn(), font, colour,
+                                pixels + r.y * pitch + r.x * 4, pitch, r.w, r.h);
+    panel.mark_drawn();
+    return span;
 }
 
 void Window::colours(uint32_t out[256], const SDL_PixelFormat *format) const {
@@ -211,23 +267,50 @@ void Window::present_surface() {
     if (!ws || ws->format->BytesPerPixel != 4) return;
     uint32_t colour[256];
     colours(colour, ws->format);
-    // The frame shown at 4:3, letterboxed, as the renderer's logical size would.
+    // The frame shown at 4:3, letterboxed, the panel beside it.
     int w = ws->w, h = ws->h;
-    int sw = std::min(w, h * 4 / 3), sh = sw * 3 / 4;
-    int left = (w - sw) / 2, top = (h - sh) / 2;
+    WindowLayout l = window_layout(w, h, panel_on);
+    int sw = l.scene.w, sh = l.scene.h, left = l.scene.x, top = l.scene.y;
     bool whole = first_changed == 0 && last_changed == LAST_ROW;
     if (whole) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));
     int y0 = top + first_changed * sh / FRAME_H, y1 = top + (last_changed + 1) * sh / FRAME_H;
     SDL_LockSurface(ws);
+    auto *pixels = static_cast<uint8_t *>(ws->pixels);
     for (int y = y0; y < y1; y++) {
         const uint8_t *src = shown.frame + std::min(LAST_ROW, (y - top) * FRAME_H / sh) * FRAME_W;
-        uint32_t *row =
-            reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(ws->pixels) + y * ws->pitch);
+        uint32_t *row = reinterpret_cast<uint32_t *>(pixels + y * ws->pitch);
         for (int x = 0; x < sw; x++) row[left + x] = colour[src[x * FRAME_W / sw]];
     }
+    RowSpan p = draw_panel(pixels, ws->pitch, l.panel, ws->format, whole);
     SDL_UnlockSurface(ws);
-    SDL_Rect r = whole ? SDL_Rect{0, 0, w, h} : SDL_Rect{0, y0, w, y1 - y0};
-    SDL_UpdateWindowSurfaceRects(win, &r, 1);
+    SDL_Rect rects[2];
+    int n = 0;
+    if (whole)
+        rects[n++] = {0, 0, w, h};
+    else {
+        if (y1 > y0) rects[n++] = {left, y0, sw, y1 - y0};
+        if (p.end > p.first)
+            rects[n++] = {l.panel.x, l.panel.y + p.first, l.panel.w, p.end - p.first};
+    }
+    if (n > 0) SDL_UpdateWindowSurfaceRects(win, rects, n);
+}
+
+// Kept whole in panel_px, whose changed cells are drawn there and sent.
+bool Window::panel_texture(const Rect &r) {
+    if (!panel_on || r.w <= 0 || r.h <= 0) return false;
+    bool all = r.w != ptex_w || r.h != ptex_h;
+    if (all) {
+        if (ptex) SDL_DestroyTexture(ptex);
+        ptex =
+            SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, r.w, r.h);
+        ptex_w = ptex ? r.w : 0, ptex_h = ptex ? r.h : 0;
+        panel_px.assign(size_t(r.w) * size_t(r.h), 0xFF000000u);
+        if (!ptex) return false;
+    }
+    Rect at = {0, 0, r.w, r.h};
+    draw_panel(reinterpret_cast<uint8_t *>(panel_px.data()), r.w * 4, at, nullptr, all);
+    SDL_UpdateTexture(ptex, nullptr, panel_px.data(), r.w * 4);
+    return true;
 }
 
 void Window::present_texture() {
@@ -241,9 +324,17 @@ void Window::present_texture() {
         for (int x = 0; x < FRAME_W; x++) row[x] = colour[shown.frame[y * FRAME_W + x]];
     }
     SDL_UnlockTexture(tex);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(ren, &w, &h);
+    WindowLayout l = window_layout(w, h, panel_on);
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
     SDL_RenderClear(ren);
-    SDL_RenderCopy(ren, tex, nullptr, nullptr);
+    SDL_Rect scene = {l.scene.x, l.scene.y, l.scene.w, l.scene.h};
+    SDL_RenderCopy(ren, tex, nullptr, &scene);
+    if (panel_texture(l.panel)) {
+        SDL_Rect at = {l.panel.x, l.panel.y, l.panel.w, l.panel.h};
+        SDL_RenderCopy(ren, ptex, nullptr, &at);
+    }
     SDL_RenderPresent(ren);
 }
 

@@ -1,0 +1,149 @@
+// The live panel on record streams the real run seldom makes: more tasks than
+// rows, objects of no known role, the clock paused or at another speed, the
+// processor halted; and its rates, over the last ticks only.
+#include "live.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Feed {
+    Model model;
+    LiveWatch watch;
+    uint64_t ns = 1000;
+    Feed() { model.listen(&watch); }
+    void put(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b = 0, uint32_t c = 0,
+             uint32_t ms = 0, uint16_t task = TRACE_NOBODY, uint64_t step_ns = 1000) {
+        Event e{};
+        e.r = TraceRecord{kind, flags, task, ms, a, b, c, 0, 0};
+        e.host_ns = ns += step_ns;
+        model.apply(e);
+    }
+    PanelText panel(LiveClock c = {}) {
+        PanelText p;
+        live_render(model, watch, c, p);
+        return p;
+    }
+};
+
+int row_of(const PanelText &p, const std::string &start) {
+    for (int r = 0; r < PANEL_ROWS; r++)
+        if (p.row_text(r).rfind(start, 0) == 0) return r;
+    return -1;
+}
+
+TEST(LivePanel, WritesTimesAndSpeedsAsSpanishDoes) {
+    const std::pair<uint32_t, const char *> times[] = {
+        {0, "0,000 s"}, {55, "0,055 s"}, {12345, "12,345 s"}, {4294967295u, "4294967,295 s"}};
+    for (auto [ms, text] : times) EXPECT_EQ(live_seconds(ms), text);
+    const std::pair<double, const char *> speeds[] = {{1, "x1"},    {0.125, "x1/8"}, {0.5, "x1/2"},
+                                                      {64, "x64"},  {1000, "x1000"}, {0.3, "x0,3"},
+                                                      {1.5, "x1,5"}};
+    for (auto [speed, text] : speeds) EXPECT_EQ(live_speed(speed), text) << speed;
+}
+
+TEST(LivePanel, HeaderTellsTheClockPausedAndItsSpeed) {
+    Feed f;
+    f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+    f.put(TR_TICK, 0, 0, 0, 0, 55);
+    PanelText running = f.panel({false, 4}), paused = f.panel({true, 0.25});
+    EXPECT_EQ(running.row_text(0), " t 0,055 s   x4");
+    EXPECT_EQ(paused.row_text(0), " t 0,055 s   x1/4          en pausa");
+    EXPECT_EQ(paused.attr(0, 27), 0x1E);
+    EXPECT_EQ(paused.attr(0, 2), 0x1F);
+}
+
+// A window of LIVE_WINDOW ticks: switches per second of msclock, the share of
+// the host's time the processor halted; nothing before two ticks.
+TEST(LivePanel, RatesOverTheLastTicksOnly) {
+    Feed f;
+    f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+    f.put(TR_TASK_CREATED, 0, 1);
+    EXPECT_EQ(f.panel().row_text(1), "ticks 0  cambios/s -  ocio -");
+    uint32_t ms = 0;
+    uint16_t cur = 0;
+    // 1 ms from tick to tick: 0.1 ms to switch, 0.5 ms to halt, then halted
+    // for 0.4 ms until the next.
+    auto tick = [&](int switches, bool halt) {
+        ms += 55;
+        f.put(TR_TICK, 0, 0, 0, 0, ms, cur, 400000);
+        for (int i = 0; i < switches; i++, cur = uint16_t(1 - cur))
+            f.put(TR_SWITCH, TRACE_SLICE, 0, cur, 1u - cur, ms, cur, 100000);
+        if (halt) f.put(TR_IDLE, TRACE_HALT | TRACE_ENTER, 0, 0, 0, ms, cur, 500000);
+    };
+    // Early ticks switch a lot and never halt: they fall out of the window.
+    for (int i = 0; i < 30; i++) tick(4, false);
+    for (size_t i = 0; i <= LIVE_WINDOW; i++) tick(1, true);
+    EXPECT_EQ(f.panel().row_text(1), "ticks 51  cambios/s 18,2  ocio 40%");
+}
+
+TEST(LivePanel, TheRunningTaskHaltedSaysSo) {
+    Feed f;
+    f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+    f.put(TR_IDLE, TRACE_HALT | TRACE_ENTER, 0, 0, 0, 0, 0);
+    EXPECT_EQ(f.panel().row_text(3), "\u25BAprincipal   ejecuta (hlt)");
+    f.put(TR_IDLE, TRACE_HALT, 0, 0, 0, 0, 0);
+    EXPECT_EQ(f.panel().row_text(3), "\u25BAprincipal   ejecuta");
+}
+
+TEST(LivePanel, NothingStartedYet) {
+    Feed f;
+    PanelText p = f.panel();
+    EXPECT_EQ(p.row_text(3), " (vacío: el núcleo no ha empezado)");
+    EXPECT_EQ(p.row_text(5), " ninguna");
+    EXPECT_EQ(row_of(p, "filósofos"), -1) << "no philosopher has been told of";
+    EXPECT_EQ(p.row_text(23), "F5 pausa  F6 tick  F7/F8 velocidad");
+}
+
+// Ten rows hold the two headings and eight tasks, so that the sections
+// below keep their places; a section cut short counts the rest in its last
+// row.
+TEST(LivePanel, MoreTasksThanRowsAreCounted) {
+    struct Case {
+        int ready, blocked;
+        int ring_more;                // the ring's row that counts, or -1
+        const char *ring_last, *last; // its text, and the task section's last row
+    } cases[] = {{7, 1, -1, "", " tarea 7     7  ?"},
+                 {8, 0, 9, " ... y 2 más", " ninguna"},
+                 {9, 0, 9, " ... y 3 más", " ninguna"},
+                 {4, 9, -1, "", " ... y 6 más"},
+                 {9, 9, 6, " ... y 6 más", " ... y 6 más"}};
+    for (const Case &c : cases) {
+        Feed f;
+        f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+        for (int i = 1; i < c.ready + c.blocked; i++) f.put(TR_TASK_CREATED, 0, uint64_t(i));
+        for (int i = 0; i < c.blocked; i++) {
+            uint32_t key = uint32_t(c.ready + i);
+            f.put(TR_SWITCH, TRACE_SLICE, 0, 0, key);
+            f.put(TR_SWITCH, TRACE_BLOCK, 7, key, 0);
+        }
+        PanelText p = f.panel();
+        SCOPED_TRACE(std::to_string(c.ready) + " ready, " + std::to_string(c.blocked) + " blocked");
+        EXPECT_EQ(p.row_text(11), c.last);
+        EXPECT_EQ(p.row_text(12), "");
+        if (c.ring_more >= 0) {
+            EXPECT_EQ(p.row_text(c.ring_more), c.ring_last);
+        }
+        int tasks = 0;
+        for (int r = 3; r < 12; r++) tasks += p.row_text(r).rfind(" tarea", 0) == 0;
+        EXPECT_LE(tasks, 8);
+        EXPECT_EQ(row_of(p, "anillo"), 2);
+    }
+}
+
+TEST(LivePanel, ObjectsOfNoRoleByTheirAddressOrId) {
+    Feed f;
+    f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+    f.put(TR_SEM_SIGNAL, 0, 0x7fff1234, 3, 0, 0, 0);
+    EXPECT_EQ(f.panel().row_text(13), "semáforos  0x1234 3");
+    Feed g;
+    g.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+    g.put(TR_MBOX_SEND, 0, 7, 2, 0, 0, 0);
+    g.put(TR_MBOX_SEND, 0, uint32_t(-3), 1, 0, 0, 0);
+    EXPECT_EQ(g.panel().row_text(13), "buzones  -3 1  7 2");
+    EXPECT_EQ(g.panel().row_text(14), "") << "no grants were named";
+}
+
+} // namespace
