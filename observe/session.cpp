@@ -171,19 +171,7 @@ bool panel_source(PanelText &out, uint64_t *version) {
 
 // Its stack is small: a run under a memory limit needs the room for its
 // screen, and this thread only decodes records and writes files.
-bool start_thread(Session &s) {
-    // Every signal goes to the CPU thread: interrupts are its business.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_attr_t attr;
-    int rc = pthread_attr_init(&attr);
-    if (rc == 0) rc = pthread_attr_setstacksize(&attr, THREAD_STACK);
-    if (rc == 0) rc = pthread_create(&s.thread, &attr, run, nullptr);
-    pthread_attr_destroy(&attr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return rc == 0;
-}
+bool start_thread(Session &s) { return pc_host_thread(&s.thread, run, THREAD_STACK) == 0; }
 
 // Nothing was read yet: the port keeps dropping what it cannot hold.
 void give_up(Session *s) {

@@ -278,6 +278,19 @@ void pc_register_frontend(const PcFrontend *fe) {
     if (powered && fe && fe->start) fe->start();
 }
 
+int pc_host_thread(pthread_t *thread, void *(*run)(void *), size_t stack) {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0) rc = pthread_attr_setstacksize(&attr, stack);
+    if (rc == 0) rc = pthread_create(thread, &attr, run, nullptr);
+    pthread_attr_destroy(&attr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return rc;
+}
+
 void pc_register_observer(const PcObserver *ob) {
     observer = ob;
     if (powered && ob && ob->start) ob->start();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <pthread.h>
 #include <vector>
 
 #include "pc.h"
@@ -102,6 +103,11 @@ struct PcFrontend {
     void (*resume)();
 };
 void pc_register_frontend(const PcFrontend *fe);
+
+// A thread of the host's beside the machine (a front end, a recorder), with
+// `stack` bytes of stack. Every signal stays with the CPU thread: interrupts
+// are its business. pthread_create's result.
+int pc_host_thread(pthread_t *thread, void *(*run)(void *), size_t stack);
 
 // The exit status when the machine cannot run at all (a stack too small,
 // no thread for its screen), after one line on standard error that says why.

@@ -71,20 +71,10 @@ void read_setting() {
     _exit(PC_EXIT_REFUSED);
 }
 
-// Every signal goes to the CPU thread, interrupts being its business; only a
-// fault of the thread itself must reach the crash handler there, since a
-// blocked fault ends the process without one.
+// Only a fault of the thread itself must reach the crash handler (the
+// thread unblocks those), since a blocked fault ends the process without one.
 void start_thread() {
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_attr_t attr;
-    int rc = pthread_attr_init(&attr);
-    if (rc == 0) rc = pthread_attr_setstacksize(&attr, THREAD_STACK);
-    if (rc == 0) rc = pthread_create(&front.settings.thread, &attr, front_loop, nullptr);
-    pthread_attr_destroy(&attr);
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (rc != 0) no_thread();
+    if (pc_host_thread(&front.settings.thread, front_loop, THREAD_STACK) != 0) no_thread();
 }
 
 // Every setting is written before the thread exists, which makes them its
