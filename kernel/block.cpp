@@ -2,16 +2,5 @@
 #include "kinternal.h"
 #include "trace.h"
 
-// task_block is inline, in kernel.h.
-void task_wake(uint32_t key) {
-    KASSERT(!cpu_if());
-    Node *pred;
-    Task *t = blockedq.find(key, pred);
-    trace_wake(key, t);
-    if (!t) return;
-    blockedq.unlink(t, pred);
-    t->setnext(readyq.first()); // into the ring just before its head
-    readyq.append_ready(t);
-    t->tcb().tstate = T_READY;
-    t->setkey(t->getsavedkey());
-}
+// task_block is inline, in kernel.h, and wake_key in kinternal.h.
+void task_wake(uint32_t key) { wake_key<true>(key); }

@@ -12,3 +12,20 @@ extern bool sched_idling;
 void *kstack_alloc();
 void kstack_free(void *stack);
 void task_destroy(Task *t);
+
+// task_wake's work, inline where a wake is the hot path (a semaphore's).
+// RECORD false leaves out the record, for a caller that has seen that
+// nothing records: with no call left, the wake saves no registers.
+// Interrupts disabled.
+template <bool RECORD>
+inline void wake_key(uint32_t key) {
+    KASSERT(!cpu_if());
+    Node *pred;
+    Task *t = static_cast<Task *>(blockedq.find_plain(key, pred));
+    if (RECORD) trace_wake(key, t);
+    if (!t) return;
+    blockedq.unlink_plain(t, pred);
+    readyq.ring_append(t);
+    t->tcb().tstate = T_READY;
+    t->setkey(t->getsavedkey());
+}

@@ -70,6 +70,13 @@ class List : public KObject {
     Node *find(uint32_t k, Node *&pred) const;
     Node *unlink(Node *n, Node *pred);
 
+    // The same where the caller knows the list's shape, without the tests
+    // for the other one: what every task switch and wake does.
+    Node *find_plain(uint32_t k, Node *&pred) const; // a plain list
+    void unlink_plain(Node *n, Node *pred);          // a plain list; n after pred
+    void ring_remove(Node *n);                       // n in the ring
+    void ring_append(Node *n);                       // into a ring, just before its head
+
   private:
     Node *tail = nullptr;
     Node *head = nullptr;
@@ -136,6 +143,48 @@ inline Node *List::unlink(Node *n, Node *pred) {
     }
     if (!head) tail = cursor = nullptr;
     return n;
+}
+
+inline Node *List::find_plain(uint32_t k, Node *&pred) const {
+    LIST_MASKED();
+    pred = nullptr;
+    for (Node *p = head; p; pred = p, p = p->getnext())
+        if (p->getkey() == k) return p;
+    return nullptr;
+}
+
+inline void List::unlink_plain(Node *n, Node *pred) {
+    LIST_MASKED();
+    KASSERT(pred ? pred->getnext() == n : n == head);
+    Node *next = n->getnext();
+    if (pred)
+        pred->setnext(next);
+    else
+        head = next;
+    if (!next) tail = pred;
+    if (!head) cursor = nullptr;
+}
+
+// A ring's head follows its tail, so the head's predecessor needs no walk.
+inline void List::ring_remove(Node *n) {
+    LIST_MASKED();
+    Node *next = n->getnext();
+    if (next == n) {
+        head = tail = cursor = nullptr;
+        return;
+    }
+    Node *pred = tail;
+    if (n != head)
+        for (pred = head; pred->getnext() != n; pred = pred->getnext()) {
+        }
+    pred->setnext(next);
+    if (n == head) head = next;
+    if (n == tail) tail = pred;
+}
+
+inline void List::ring_append(Node *n) {
+    n->setnext(head ? head : n);
+    append(n);
 }
 
 // ---- Tasks

@@ -22,13 +22,13 @@ Task *reaper = nullptr;
 }
 
 // Acts on the state in which the running task entered the switch.
-void retire(Task *cur) {
+[[gnu::always_inline]] inline void retire(Task *cur) {
     switch (curtask->tstate) {
     case T_RUNNING:
         curtask->tstate = T_READY;
         break;
     case T_BLOCKED:
-        readyq.remove(cur);
+        readyq.ring_remove(cur);
         cur->setnext(nullptr);
         blockedq.append_ready(cur);
         {
@@ -38,7 +38,7 @@ void retire(Task *cur) {
         }
         break;
     case T_DEAD:
-        readyq.remove(cur);
+        readyq.ring_remove(cur);
         reaper = cur;
         break;
     default:
@@ -64,6 +64,37 @@ bool choose(TCB &t) {
     sched_idling = false;
 }
 
+// One walk of the ring from `first`: the first task that can run becomes the
+// running one.
+[[gnu::always_inline]] inline bool pick_from(Task *first) {
+    Task *t = first;
+    do {
+        curtask = &t->tcb();
+        if (choose(*curtask)) {
+            readyq.setcurrent(t);
+            curtask->tstate = T_RUNNING;
+            return true;
+        }
+        t = t->getnext();
+    } while (t != first);
+    return false;
+}
+
+[[gnu::noinline, gnu::cold]] void *pick_traced() {
+    schedule();
+    return curtask->savedsp;
+}
+
+// task_pick's walk found nobody, or nothing is left: it goes on as schedule
+// would after its first walk.
+[[gnu::noinline, gnu::cold]] void *pick_waiting(Task *first) {
+    if (!readyq.first())
+        kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
+    do idle();
+    while (!pick_from(first));
+    return curtask->savedsp;
+}
+
 } // namespace
 
 int32_t adopt_main() { return readyq.adopt(); }
@@ -81,9 +112,18 @@ int32_t TaskList::adopt() {
     return 0;
 }
 
+// The switch's usual case, nothing recording and no dead task to destroy,
+// makes no call at all, so that it saves no registers: the switch around it
+// has named them all already. Anything else goes the whole way, through
+// schedule. Interrupts disabled.
 void *task_pick(void *sp) {
+    KASSERT(!cpu_if() && guard_installed);
     curtask->savedsp = sp;
-    schedule();
+    if (__builtin_expect(reaper != nullptr || trace_wanted(), 0)) return pick_traced();
+    Task *cur = readyq.current();
+    Task *first = cur->getnext(); // read before anything is unlinked
+    retire(cur);
+    if (__builtin_expect(!readyq.first() || !pick_from(first), 0)) return pick_waiting(first);
     return curtask->savedsp;
 }
 
@@ -96,18 +136,6 @@ void schedule() {
     retire(cur);
     if (!readyq.first())
         kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
-    for (;;) {
-        Task *t = first;
-        do {
-            curtask = &t->tcb();
-            if (choose(*curtask)) {
-                readyq.setcurrent(t);
-                curtask->tstate = T_RUNNING;
-                trace_switch(t);
-                return;
-            }
-            t = t->getnext();
-        } while (t != first);
-        idle();
-    }
+    while (!pick_from(first)) idle();
+    trace_switch(readyq.current());
 }

@@ -44,6 +44,7 @@ int before(int s) { return (s - 1) & (SEM_SLOTS - 1); }
 // without it. A counter has at most one slot that the run reaches.
 int slot_of(const uint16_t *counter) {
     int s = home(counter);
+    if (slots[s].counter == counter) return s; // nearly always
     for (int n = 0; n < SEM_SLOTS && slots[s].counter; ++n, s = after(s))
         if (slots[s].counter == counter) return s;
     return -1;
@@ -71,6 +72,9 @@ void free_left_slots(int s) {
     }
 }
 
+// Apart, so that the usual wake in sem_wake makes no call and saves nothing.
+[[gnu::noinline, gnu::cold]] void wake_recorded(uint32_t key) { task_wake(key); }
+
 } // namespace
 
 int sem_held = 0;
@@ -91,5 +95,8 @@ void sem_release(uint32_t key) {
 
 void sem_wake(const uint16_t *counter) {
     int s = slot_of(counter);
-    if (s >= 0 && slots[s].waiters) task_wake(SEM_KEYS + uint32_t(s));
+    if (s < 0 || !slots[s].waiters) return;
+    uint32_t key = SEM_KEYS + uint32_t(s);
+    if (trace_wanted()) return wake_recorded(key);
+    wake_key<false>(key);
 }

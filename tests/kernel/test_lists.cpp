@@ -169,6 +169,89 @@ TEST(Lists, RemoveAtHeadMiddleAndTail) {
         }
 }
 
+// The operations for a known shape against the general ones, on every list
+// of one to four nodes, every victim and every cursor: the two lists must end
+// alike, down to the tail (seen by one more append) and the cursor.
+struct Seen {
+    std::vector<uint32_t> keys;
+    bool ring;
+    int cursor; // index of the cursor's node, -1 for null
+};
+
+Seen seen(List &l, const std::vector<Node *> &nodes, Shape shape) {
+    int cursor = -1;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (l.current() == nodes[i]) cursor = int(i);
+    Node *extra = new (std::nothrow) Probe;
+    extra->setkey(9);
+    extra->setnext(shape == RING ? (l.first() ? l.first() : extra) : nullptr);
+    l.append(extra);
+    Walk w = walk(l);
+    return {w.keys, w.ring, cursor};
+}
+
+void expect_alike(const Seen &a, const Seen &b) {
+    EXPECT_EQ(a.keys, b.keys);
+    EXPECT_EQ(a.ring, b.ring);
+    EXPECT_EQ(a.cursor, b.cursor);
+}
+
+TEST(Lists, ShapeKnownOperationsLeaveWhatTheGeneralOnesLeave) {
+    for (Shape shape : {PLAIN, RING})
+        for (int n = 1; n <= 4; ++n)
+            for (int victim = 0; victim < n; ++victim)
+                for (int cursor = 0; cursor < n; ++cursor) {
+                    SCOPED_TRACE(testing::Message()
+                                 << (shape == RING ? "ring" : "plain") << " of " << n << ", victim "
+                                 << victim << ", cursor " << cursor);
+                    List general, known;
+                    auto g = build(general, shape, n), k = build(known, shape, n);
+                    general.setcurrent(g[cursor]);
+                    known.setcurrent(k[cursor]);
+                    if (shape == PLAIN) {
+                        Node *gp, *kp;
+                        ASSERT_EQ(general.find(uint32_t(victim), gp), g[victim]);
+                        ASSERT_EQ(known.find_plain(uint32_t(victim), kp), k[victim]);
+                        EXPECT_EQ(kp, victim ? k[victim - 1] : nullptr);
+                        general.unlink(g[victim], gp);
+                        known.unlink_plain(k[victim], kp);
+                    } else {
+                        general.remove(g[victim]);
+                        known.ring_remove(k[victim]);
+                    }
+                    expect_alike(seen(general, g, shape), seen(known, k, shape));
+                    delete g[victim];
+                    delete k[victim];
+                }
+}
+
+TEST(Lists, FindPlainMissesWhatIsNotThere) {
+    List l;
+    Node *pred = nullptr;
+    EXPECT_EQ(l.find_plain(0, pred), nullptr);
+    build(l, PLAIN, 3);
+    EXPECT_EQ(l.find_plain(3, pred), nullptr);
+    EXPECT_EQ(l.find_plain(0x00010001u, pred), nullptr); // all 32 bits compared
+}
+
+TEST(Lists, RingAppendGoesJustBeforeTheHead) {
+    for (int n = 0; n <= 3; ++n) {
+        SCOPED_TRACE(testing::Message() << "ring of " << n);
+        List general, known;
+        auto g = build(general, RING, n), k = build(known, RING, n);
+        Node *gn = new (std::nothrow) Probe, *kn = new (std::nothrow) Probe;
+        gn->setkey(7);
+        kn->setkey(7);
+        gn->setnext(general.first() ? general.first() : gn);
+        general.append(gn);
+        known.ring_append(kn);
+        EXPECT_TRUE(walk(known).ring); // a ring of one too
+        g.push_back(gn);
+        k.push_back(kn);
+        expect_alike(seen(general, g, RING), seen(known, k, RING));
+    }
+}
+
 TEST(Lists, RemovingTheOnlyNodeEmptiesTheList) {
     for (Shape shape : {PLAIN, RING}) {
         List l;
