@@ -251,7 +251,12 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
+    # tmux's server ends with its last session, and a launch that comes just
+    # then meets a server on its way out ("server exited unexpectedly"): one
+    # session holds it for the whole run.
     try:
+        subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", "hold", "sleep 86400"],
+                       check=True)
         result = cpu_phase(build, seconds, tmp)
         for name, got in timing_phase(build, launches, tmp).items():
             result[name].update(

@@ -116,7 +116,10 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1.0)
+    # As in demo.py: the server is held by a session of its own for the run.
     try:
+        subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", "hold", "sleep 86400"],
+                       check=True)
         result = cpu(build, amount) if what == "cpu" else resize(build, int(amount))
     finally:
         subprocess.run(["tmux", "-L", SOCKET, "kill-server"], stderr=subprocess.DEVNULL)
