@@ -22,7 +22,10 @@ done
 if [ "$SMOKE" = 0 ]; then
   cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DTOVRA_BENCH=ON -DTOVRA_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j "$(nproc)" >/dev/null
-  GB=(--benchmark_repetitions=7 --benchmark_report_aggregates_only=true)
+  # Repetitions of the benchmarks in one program interleaved at random, so that a
+  # figure and its peer in the same program meet the same spells of host load.
+  GB=(--benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+      --benchmark_enable_random_interleaving=true)
   PILLOW=(7 20)
   DEMO_SECONDS=60
   TRACE_ROUNDS=9
