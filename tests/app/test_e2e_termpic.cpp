@@ -164,14 +164,16 @@ class PixelTerminals : public ::testing::TestWithParam<PixelTerminal> {
         dir = make_temp_dir();
         // The terminal's size as the program sees it (asked of standard
         // input, the terminal, as the output goes to a file), then the program; the
-        // shell stays for the look after the end.
+        // shell stays for the look after the end. Each file is written aside
+        // and renamed, so that a look at it finds all of it or nothing: a look
+        // on a loaded machine once found "25" of "25 80 640 400".
         std::ofstream(dir + "/run.sh")
             << "python3 -c 'import fcntl, struct, termios; print(*struct.unpack(\"4H\", "
                "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > "
-            << dir << "/size\n"
+            << dir << "/size.part && mv " << dir << "/size.part " << dir << "/size\n"
             << "cd " << dir << " && TOVRA_SCREEN=terminal " << GetParam().env
             << " TOVRA_CAPTURE_DIR=" << dir << " " << PROG << "\n"
-            << "echo $? > " << dir << "/rc\n"
+            << "echo $? > " << dir << "/rc.part && mv " << dir << "/rc.part " << dir << "/rc\n"
             << "exec sleep 600\n";
         std::vector<std::string> argv = GetParam().argv;
         argv.insert(argv.end(), {"sh", dir + "/run.sh"});
