@@ -85,8 +85,8 @@ bool choose(TCB &t) {
     return curtask->savedsp;
 }
 
-// task_pick's walk found nobody, or nothing is left: it goes on as schedule
-// would after its first walk.
+// The first walk found nobody, or nothing is left: waits for an interrupt
+// and walks again until some task can run.
 [[gnu::noinline, gnu::cold]] void *pick_waiting(Task *first) {
     if (!readyq.first())
         kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
@@ -134,8 +134,6 @@ void schedule() {
     Task *first = cur->getnext(); // read before anything is unlinked
     trace_leave(cur);
     retire(cur);
-    if (!readyq.first())
-        kernel_panic("no queda ninguna tarea que pueda ejecutarse", __FILE__, __LINE__);
-    while (!pick_from(first)) idle();
+    if (!readyq.first() || !pick_from(first)) pick_waiting(first);
     trace_switch(readyq.current());
 }
