@@ -83,10 +83,13 @@ std::string describe(const Event &e) {
                        r.flags & TRACE_ENTER ? "entra" : "sale");
     case TR_PHIL:
         return printed("phil %llu %u", (unsigned long long)r.a, r.b);
-    case TR_ROLE:
-        return printed("role %s %llx %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
-                       (unsigned long long)(r.flags == TRACE_OBJ_SEM ? short_addr(r.a) : r.a), r.b,
-                       int32_t(r.c), r.d);
+    case TR_ROLE: {
+        // A semaphore by its short address written as in its other records.
+        std::string which = r.flags == TRACE_OBJ_SEM ? printed("%04x", short_addr(r.a))
+                                                     : printed("%llx", (unsigned long long)r.a);
+        return printed("role %s %s %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
+                       which.c_str(), r.b, int32_t(r.c), r.d);
+    }
     case TR_MARK:
         return printed("mark %llu", (unsigned long long)r.a);
     default:
