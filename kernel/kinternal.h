@@ -21,7 +21,7 @@ template <bool RECORD>
 inline void wake_key(uint32_t key) {
     KASSERT(!cpu_if());
     Node *pred;
-    Task *t = static_cast<Task *>(blockedq.find_plain(key, pred));
+    Task *t = blockedq.find_plain(key, pred);
     if (RECORD) trace_wake(key, t);
     if (!t) return;
     blockedq.unlink_plain(t, pred);

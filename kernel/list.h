@@ -221,7 +221,9 @@ class TaskList : public List {
     Task *first() const { return static_cast<Task *>(List::first()); }
     Task *current() const { return static_cast<Task *>(List::current()); }
     Task *find(uint32_t k) const { return static_cast<Task *>(List::find(k)); }
-    Task *find(uint32_t k, Node *&pred) const { return static_cast<Task *>(List::find(k, pred)); }
+    Task *find_plain(uint32_t k, Node *&pred) const {
+        return static_cast<Task *>(List::find_plain(k, pred));
+    }
     Task *remove(Task *t) { return static_cast<Task *>(List::remove(t)); }
     void append_ready(Task *t) {
         append(t);
