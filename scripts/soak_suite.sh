@@ -4,16 +4,20 @@
 # stress-ng, then on two cores only (taskset -c 0,1). Prints each run's wall
 # time and result; fails if any run failed.
 #   bash scripts/soak_suite.sh [LOADED_RUNS [TWO_CORE_RUNS]]    default 10 and 3
-# TOVRA_SOAK_DIR: where the clones go (default: a new folder under /tmp); a
-# passing run's clone is removed, a failing one's is kept with its log.
+# Each clone lies where a student keeps such work: 120 characters or more
+# below TOVRA_SOAK_DIR (default: a new folder under /tmp), with spaces in
+# every folder's name. A passing run's clone is removed, a failing one's is
+# kept with its log. TOVRA_SOAK_CORES: the two-core runs' cores (default 0,1).
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 loaded=${1:-10}
 two_core=${2:-3}
 install_missing run test soak || exit 1
 commit=$(git -C "$TOP" rev-parse HEAD)
-work=${TOVRA_SOAK_DIR:-$(mktemp -d /tmp/tovra-soak-XXXXXX)}
+base=${TOVRA_SOAK_DIR:-$(mktemp -d /tmp/tovra-soak-XXXXXX)}
+work="$base/Mis documentos/cursos de sistemas operativos 2027/practica de la cena de los filosofos/copias de prueba"
 mkdir -p "$work"
+cores=${TOVRA_SOAK_CORES:-0,1}
 [ -n "$(git -C "$TOP" status --porcelain)" ] &&
     echo "Aviso: lo no confirmado en $TOP no entra en las copias; se prueba $commit." >&2
 
@@ -52,10 +56,11 @@ for ((i = 1; i <= loaded; i++)); do
     wait "$stress" 2>/dev/null
 done
 for ((i = 1; i <= two_core; i++)); do
-    one "dos-nucleos-$i" taskset -c 0,1
+    one "dos-nucleos-$i" taskset -c "$cores"
 done
 
-echo "=== $commit, $(nproc) nucleos; cargada: stress-ng --cpu $(nproc); dos nucleos: taskset -c 0,1"
+echo "=== $commit, $(nproc) nucleos; cargada: stress-ng --cpu $(nproc); dos nucleos: taskset -c $cores"
+echo "=== copias en \"$work\" (${#work} caracteres y el nombre de la prueba)"
 printf '%s\n' "${results[@]}"
-[ $failed -eq 0 ] && rmdir "$work" 2>/dev/null
+[ $failed -eq 0 ] && rmdir -p "$work" 2>/dev/null
 exit $failed

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "tmux_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ Kernel Panel::kernel() const {
 }
 
 Kernel kernel_from_trace(const std::string &script, const std::string &trace) {
-    std::istringstream in(shell_output("python3 " + script + " " + trace + " --lines 2>/dev/null"));
+    std::istringstream in(shell_output("python3 " + shell_quote(script) + " " + shell_quote(trace) +
+                                       " --lines 2>/dev/null"));
     Kernel k;
     std::string line;
     while (std::getline(in, line)) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include "shell_quote.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Output {
 // display and ESC typed, and collects its standard output.
 Output run(const char *prog, const std::string &words) {
     std::string cmd =
-        std::string("printf '\\033' | TOVRA_SCREEN=headless timeout 30 '") + prog + "' " + words;
+        "printf '\\033' | TOVRA_SCREEN=headless timeout 30 " + shell_quote(prog) + " " + words;
     FILE *p = popen(cmd.c_str(), "r");
     Output r{"", -1};
     if (!p) return r;

@@ -11,6 +11,7 @@
 
 #include "panel_kernel.h"
 #include "tmux_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ class PanelRun : public ::testing::TestWithParam<Display> {
     void start(const std::string &env) {
         const Display &d = GetParam();
         trace = tmux.dir() + "/trace.json";
-        tmux.start(std::string("cd ") + PICTURES + " && env TOVRA_TRACE=" + trace + " " + d.env +
-                       " " + env + " " + PROG + " " + d.option,
+        tmux.start("cd " + shell_quote(PICTURES) + " && env TOVRA_TRACE=" + shell_quote(trace) +
+                       " " + d.env + " " + env + " " + shell_quote(PROG) + " " + d.option,
                    COLS, ROWS);
     }
     Panel panel() { return panel_at(GetParam().col, 0); }
@@ -115,7 +116,7 @@ struct Pace {
     long clock_ms = 0;
 };
 Pace last_halt(const std::string &trace) {
-    std::string line = shell_output("grep '\"name\":\"hlt\"' " + trace + " | tail -n 1");
+    std::string line = shell_output("grep '\"name\":\"hlt\"' " + shell_quote(trace) + " | tail -n 1");
     std::smatch m;
     static const std::regex r("\"ts\":([0-9.]+).*\"dur\":([0-9.]+).*\"msclock\":(\\d+)");
     if (!std::regex_search(line, m, r)) return {};

@@ -14,6 +14,7 @@
 #include "termpic.h"
 #include "tmux_session.h"
 #include "x11_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class TermSymbols : public ::testing::TestWithParam<const char *> {};
 TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     TmuxSession tmux;
     tmux.start(std::string("cd ") + tmux.dir() + " && " + GetParam() +
-                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " + PROG,
+                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " + shell_quote(PROG),
                80, 25);
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; })) << tmux.plain();
     Captures caps(tmux.dir(), [&] { tmux.keys("F12"); });
@@ -172,7 +173,7 @@ class PixelTerminals : public ::testing::TestWithParam<PixelTerminal> {
                "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > "
             << dir << "/size.part && mv " << dir << "/size.part " << dir << "/size\n"
             << "cd " << dir << " && TOVRA_SCREEN=terminal " << GetParam().env
-            << " TOVRA_CAPTURE_DIR=" << dir << " " << PROG << "\n"
+            << " TOVRA_CAPTURE_DIR=" << dir << " " << shell_quote(PROG) << "\n"
             << "echo $? > " << dir << "/rc.part && mv " << dir << "/rc.part " << dir << "/rc\n"
             << "exec sleep 600\n";
         std::vector<std::string> argv = GetParam().argv;
@@ -187,7 +188,7 @@ class PixelTerminals : public ::testing::TestWithParam<PixelTerminal> {
     }
     void keys(const std::string &k) { x.run("xdotool windowfocus --sync " + id + " key " + k); }
     bool shot(Decoded &d) {
-        x.run("import -window " + id + " PNG24:" + dir + "/shot.png");
+        x.run("import -window " + id + " " + shell_quote("PNG24:" + dir + "/shot.png"));
         return decode_png_file(dir + "/shot.png", d) && d.mode == "RGB";
     }
     Xvfb x;
@@ -248,8 +249,8 @@ TEST_P(PixelTerminals, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
         },
         120);
     EXPECT_GE(best, 0.99) << "the window does not show the frame (" << dir << "/shot.png)";
-    shell_output("mkdir -p " SHOTS " && cp " + dir + "/shot.png " SHOTS "/" + GetParam().name +
-                 "-" BUILD ".png");
+    shell_output("mkdir -p " + shell_quote(SHOTS) + " && cp " + shell_quote(dir + "/shot.png") +
+                 " " + shell_quote(SHOTS "/" + std::string(GetParam().name) + "-" BUILD ".png"));
 
     keys("Escape");
     ASSERT_TRUE(wait_until([&] { return !read_text(dir + "/rc").empty(); }, PATIENCE_S));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tmux_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ class TextDisplay : public ::testing::Test {
     Screen screen() { return parse_capture(tmux.capture()); }
     void start() {
         std::string shots = SHOTS;
-        shell_output("mkdir -p " + shots);
+        shell_output("mkdir -p " + shell_quote(shots));
         tmux.start("cd " + tmux.dir() + " && TOVRA_SCREEN=auto TOVRA_CAPTURE_DIR=" + tmux.dir() +
-                   " " + PROG + " -t");
+                   " " + shell_quote(PROG) + " -t");
         // Each caption comes when its task first runs, a tick or two after the labels.
         ASSERT_TRUE(eventually([&] {
             Screen s = screen();
@@ -96,8 +97,9 @@ TEST_F(TextDisplay, CaptionsLabelsAndBannerAsTheStudentSeesThem) {
     tmux.keys("F12");
     std::string shot = tmux.dir() + "/capture-0001.png";
     EXPECT_TRUE(eventually([&] { return !file_text(shot).empty(); })) << "no capture";
-    shell_output("cp " + shot + " " + SHOTS + "/text-" + (MAILBOX ? "buzones" : "semaforos") +
-                 ".png");
+    shell_output("cp " + shell_quote(shot) + " " +
+                 shell_quote(std::string(SHOTS) + "/text-" + (MAILBOX ? "buzones" : "semaforos") +
+                             ".png"));
 
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.ended()) << tmux.plain();

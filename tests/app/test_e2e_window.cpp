@@ -19,6 +19,7 @@
 #include "scenes.h"
 #include "tmux_session.h"
 #include "x11_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -87,7 +88,8 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
     int banner = 0;
     for (size_t p = 190 * 320; p < cap.pixels.size(); p++) banner += cap.pixels[p] != 0;
     EXPECT_GT(banner, 0);
-    shell_output("mkdir -p " SHOTS " && cp " + last + " " SHOTS "/graphic-" BUILD ".png");
+    shell_output("mkdir -p " + shell_quote(SHOTS) + " && cp " + shell_quote(last) + " " +
+                 shell_quote(SHOTS "/graphic-" BUILD ".png"));
 
     // What the display server shows is the frame through the palette: a real
     // screenshot taken between two captures equals one of them (the scene
@@ -102,7 +104,8 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
             bad = std::min(bad, screenshot_mismatches(shot, after.pixels.data(), all.rgb, 189));
     }
     EXPECT_EQ(bad, 0) << "the window does not show the frame (" << dir << "/shot.png)";
-    shell_output("cp " + dir + "/shot.png " SHOTS "/window-" BUILD ".png");
+    shell_output("cp " + shell_quote(dir + "/shot.png") + " " +
+                 shell_quote(SHOTS "/window-" BUILD ".png"));
 
     x.run("xdotool windowfocus --sync " + id + " key Escape");
     EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
@@ -159,7 +162,7 @@ TEST(PausedWindow, ThePanelIsTheKernelOfTheTraceBesideTheScene) {
 }
 
 TEST_F(PictureDisplay, ClosingTheWindowEndsTheProgram) {
-    x.run(std::string(WM_CLOSE) + " " + id);
+    x.run(shell_quote(WM_CLOSE) + " " + id);
     EXPECT_EQ(demo->wait(PATIENCE_S), 0) << read_text(out);
     EXPECT_EQ(read_text(out), "");
 }

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "shell_quote.h"
 
 namespace {
 
@@ -45,7 +46,6 @@ Result sh(const std::string &command) {
     return r;
 }
 
-std::string in_quotes(const std::string &s) { return "'" + s + "'"; }
 
 class Folder {
   public:
@@ -53,7 +53,7 @@ class Folder {
         char t[] = "/tmp/tovra_refusals_XXXXXX";
         if (mkdtemp(t)) path_ = t;
     }
-    ~Folder() { shell_output("rm -rf " + in_quotes(path_)); }
+    ~Folder() { shell_output("rm -rf " + shell_quote(path_)); }
     const std::string &path() const { return path_; }
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
     // The build's seven pictures, copied.
@@ -64,7 +64,7 @@ class Folder {
 
   private:
     void copy(const char *f) {
-        shell_output("cp " + in_quotes(std::string(PICTURES) + "/" + f) + " " + in_quotes(path_));
+        shell_output("cp " + shell_quote(std::string(PICTURES) + "/" + f) + " " + shell_quote(path_));
     }
     std::string path_;
 };
@@ -90,7 +90,7 @@ TEST_P(EachBuild, SpeedsAtTheEndsOfTheRangeServedAndPastThemRefused) {
     };
     for (auto &c : cases) {
         Result r = sh(ESC_KEY + HEADLESS + "TOVRA_SPEED=" + c.value + " " + TIMEOUT +
-                      GetParam().program + " -t");
+                      shell_quote(GetParam().program) + " -t");
         std::string warning =
             std::string("TOVRA: TOVRA_SPEED=") + c.value +
             " no vale: ha de ser un número de 0.015625 (1/64) a 4000; se usa 1.\n";
@@ -105,7 +105,7 @@ TEST_P(EachBuild, SpeedsAtTheEndsOfTheRangeServedAndPastThemRefused) {
 TEST_P(EachBuild, AnEscAfterAnyBurstOfKeysEndsTheRun) {
     for (int n : {31, 32, 100, 100 * 1024}) {
         Result r = sh("python3 -c \"import sys; sys.stdout.write('a' * " + std::to_string(n) +
-                      " + chr(27))\" | " + HEADLESS + TIMEOUT + GetParam().program + " -t");
+                      " + chr(27))\" | " + HEADLESS + TIMEOUT + shell_quote(GetParam().program) + " -t");
         EXPECT_EQ(r.status, 0) << n << " keys\n" << r.out;
         EXPECT_EQ(r.out, "") << n << " keys";
     }
@@ -121,8 +121,8 @@ TEST_P(EachBuild, APipeInPlaceOfAnyPictureIsRefusedAtOnce) {
         dir.fill(GetParam());
         ASSERT_EQ(unlink((dir / name).c_str()), 0);
         ASSERT_EQ(mkfifo((dir / name).c_str(), 0644), 0);
-        Result r = sh("cd " + in_quotes(dir.path()) + " && " + HEADLESS + TIMEOUT +
-                      GetParam().program + " < /dev/null");
+        Result r = sh("cd " + shell_quote(dir.path()) + " && " + HEADLESS + TIMEOUT +
+                      shell_quote(GetParam().program) + " < /dev/null");
         EXPECT_EQ(r.status, 1) << name << "\n" << r.out;
         EXPECT_EQ(r.out, "\nError: No se puede abrir el archivo.") << name;
     }
@@ -131,8 +131,8 @@ TEST_P(EachBuild, APipeInPlaceOfAnyPictureIsRefusedAtOnce) {
 // A TOVRA_DISK that cannot be entered is said, and the start folder serves.
 TEST_P(EachBuild, AMissingDiskFolderIsSaidAndTheStartFolderServes) {
     for (const char *option : {"-t", ""}) {
-        Result r = sh("cd " + in_quotes(PICTURES) + " && " + ESC_KEY + HEADLESS +
-                      "TOVRA_DISK=/nonexistent " + TIMEOUT + GetParam().program + " " + option);
+        Result r = sh("cd " + shell_quote(PICTURES) + " && " + ESC_KEY + HEADLESS +
+                      "TOVRA_DISK=/nonexistent " + TIMEOUT + shell_quote(GetParam().program) + " " + option);
         EXPECT_EQ(r.status, 0) << option << "\n" << r.out;
         EXPECT_EQ(r.out, "TOVRA: no se puede entrar en TOVRA_DISK=/nonexistent; se usa la "
                          "carpeta actual.\n")
@@ -162,8 +162,9 @@ TEST_P(EachBuild, AStackTooSmallIsRaisedOrRefusedInALine) {
     for (auto &c : cases) {
         // The limit is set in the last shell before the program: the tools
         // around it would not start under it.
-        Result r = sh(ESC_KEY + HEADLESS + TIMEOUT + "sh -c '" + c.limit + " && exec " +
-                      GetParam().program + " -t'");
+        Result r = sh(ESC_KEY + HEADLESS + TIMEOUT + "sh -c " +
+                      shell_quote(std::string(c.limit) + " && exec " +
+                                  shell_quote(GetParam().program) + " -t"));
         EXPECT_EQ(r.status, c.status) << c.limit << "\n" << r.out;
         EXPECT_EQ(r.out, c.said) << c.limit;
     }
@@ -182,9 +183,9 @@ TEST_P(EachBuild, NoThreadForTheScreenIsSaidAndEnds) {
         as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         program = reachable / "tovra";
         ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
-        shell_output("cp " + in_quotes(GetParam().program) + " " + in_quotes(program));
+        shell_output("cp " + shell_quote(GetParam().program) + " " + shell_quote(program));
     }
-    Result r = sh(TIMEOUT + as_user + "prlimit --nproc=1 " + program + " -t < /dev/null");
+    Result r = sh(TIMEOUT + as_user + "prlimit --nproc=1 " + shell_quote(program) + " -t < /dev/null");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa "
                      "detenido.\n");
@@ -244,10 +245,10 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
         disk.fill(GetParam());
         ASSERT_EQ(mkdir((start / "shots").c_str(), 0755), 0);
         std::string setting =
-            c.setting ? "TOVRA_CAPTURE_DIR=" + in_quotes(c.setting) : "-u TOVRA_CAPTURE_DIR";
-        Result r = sh("cd " + in_quotes(start.path()) + " && printf '\\033[24~\\033' | env " +
-                      setting + " TOVRA_SCREEN=headless TOVRA_DISK=" + in_quotes(disk.path()) +
-                      " " + TIMEOUT + GetParam().program);
+            c.setting ? "TOVRA_CAPTURE_DIR=" + shell_quote(c.setting) : "-u TOVRA_CAPTURE_DIR";
+        Result r = sh("cd " + shell_quote(start.path()) + " && printf '\\033[24~\\033' | env " +
+                      setting + " TOVRA_SCREEN=headless TOVRA_DISK=" + shell_quote(disk.path()) +
+                      " " + TIMEOUT + shell_quote(GetParam().program));
         char said[512];
         snprintf(said, sizeof said, c.said, start.path().c_str());
         EXPECT_EQ(r.status, 0) << shown << "\n" << r.out;
@@ -255,7 +256,7 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
         if (c.lands) {
             EXPECT_EQ(access((start / c.lands).c_str(), R_OK), 0) << shown;
         }
-        EXPECT_EQ(shell_output("ls " + in_quotes(disk.path()) + " | grep -c capture"), "0\n")
+        EXPECT_EQ(shell_output("ls " + shell_quote(disk.path()) + " | grep -c capture"), "0\n")
             << shown << ": a capture landed among the pictures";
     }
 }

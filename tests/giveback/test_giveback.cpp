@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "shell_quote.h"
 
 namespace {
 
@@ -75,14 +76,17 @@ struct Record {
         std::remove(trace.c_str());
         std::remove(report.c_str());
     }
-    std::string env() const { return "TOVRA_TRACE=" + trace + " TOVRA_REPORT=" + report + " "; }
+    std::string env() const {
+        return "TOVRA_TRACE=" + shell_quote(trace) + " TOVRA_REPORT=" + shell_quote(report) + " ";
+    }
 };
 
 // Both files whole: the trace parses and nests, nothing was lost at this
 // pace, the report's figures are the trace's and it tells how the run ended.
 void expect_recorded(const Record &r, const std::string &ended) {
-    std::string out = shell_output(std::string("python3 ") + CHECK_TRACE + " " + r.trace +
-                                   " --report " + r.report + " --lost-zero 2>&1; echo status $?");
+    std::string out = shell_output("python3 " + shell_quote(CHECK_TRACE) + " " + shell_quote(r.trace) +
+                                   " --report " + shell_quote(r.report) +
+                                   " --lost-zero 2>&1; echo status $?");
     EXPECT_NE(out.find("status 0"), std::string::npos) << out;
     std::ifstream in(r.report);
     std::stringstream page;
@@ -96,12 +100,12 @@ void expect_recorded(const Record &r, const std::string &ended) {
 
 std::string command(const Case &c, const Record &r) {
     const auto &[build, display, ending] = c;
-    std::string prog = ending.how == How::FAULT ? std::string(build.faulty) + " " + ending.what
-                                                : std::string(build.program);
+    std::string prog = ending.how == How::FAULT ? shell_quote(build.faulty) + " " + ending.what
+                                                : shell_quote(build.program);
     // A quicker virtual clock brings the faults' redraws sooner. The trap
     // keeps the wrapper alive through Ctrl-C, as an interactive shell would
     // be, while the program still gets the signal with its default action.
-    return std::string("trap : INT; cd ") + PICTURES + " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
+    return "trap : INT; cd " + shell_quote(PICTURES) + " && TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
            r.env() + display.env + prog + " " + display.option;
 }
 
@@ -113,7 +117,7 @@ void expect_given_back(TmuxSession &tmux, int status, const std::string &message
     EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
     EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1") << "cursor hidden";
     EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "still on the alternate screen";
-    std::string shown = tmux.plain();
+    std::string shown = tmux.joined();
     if (*message.c_str())
         EXPECT_NE(shown.find(message), std::string::npos) << shown;
     else
@@ -170,13 +174,13 @@ TEST_P(WindowClosed, EndsLikeEscAndLeavesTheTerminal) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
     Record record(std::string("window-") + GetParam().name);
     TmuxSession tmux;
-    tmux.start(std::string("cd ") + PICTURES + " && DISPLAY=" + x.display() +
-               " TOVRA_SCREEN=auto " + record.env() + GetParam().program);
+    tmux.start("cd " + shell_quote(PICTURES) + " && DISPLAY=" + x.display() +
+               " TOVRA_SCREEN=auto " + record.env() + shell_quote(GetParam().program));
     std::string pid;
     ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(GetParam().program)).empty(); }));
     std::string id = find_window(x, pid_t(std::stoi(pid)), PATIENCE_S);
     ASSERT_FALSE(id.empty()) << tmux.plain();
-    x.run(std::string(WM_CLOSE) + " " + id);
+    x.run(shell_quote(WM_CLOSE) + " " + id);
     expect_given_back(tmux, 0, "");
     expect_recorded(record, "el programa terminó");
 }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include "shell_quote.h"
 
 namespace {
 
@@ -39,14 +40,13 @@ int setting(const char *name, int fallback) {
     return n > 0 ? n : fallback;
 }
 
-std::string in_quotes(const std::string &s) { return "'" + s + "'"; }
 
 // The program in the pictures' folder, run by the pane's wrapper, with
 // variables removed and set (env takes its -u options first).
 std::string demo(const Build &b, const Display &d, const std::string &sets,
                  const std::string &unsets = "") {
-    return std::string("ulimit -c 0; cd ") + PICTURES + " && env " + unsets + " TOVRA_SPEED=4 " +
-           sets + " " + b.program + " " + d.option;
+    return "ulimit -c 0; cd " + shell_quote(PICTURES) + " && env " + unsets + " TOVRA_SPEED=4 " +
+           sets + " " + shell_quote(b.program) + " " + d.option;
 }
 
 bool up(TmuxSession &tmux, const Display &d) {
@@ -108,7 +108,7 @@ TEST_P(StopAndFg, KeysAreKeysAndTheScreenIsRedrawn) {
     std::string modes = tmux.dir() + "/modes";
     // One command a prompt: bash goes on with the rest of a list whose
     // command stops.
-    auto command = [&](const std::string &c) { tmux.keys(in_quotes(c) + " Enter"); };
+    auto command = [&](const std::string &c) { tmux.keys(shell_quote(c) + " Enter"); };
     ASSERT_TRUE(eventually([&] { return tmux.shows("$"); }, PATIENCE_S)) << tmux.plain();
     command("stty -a > " + modes + "_before");
     command(demo(build, display, "TOVRA_SCREEN=terminal"));
@@ -270,7 +270,7 @@ TEST(BusyDisplay, GivenBackCleanWhileAFrameIsWritten) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         kill(pid_t(std::stoi(pid)), SIGTERM);
         expect_terminal_back(tmux, 128 + SIGTERM);
-        EXPECT_EQ(lines_with(tmux.plain(), "TOVRA:"),
+        EXPECT_EQ(lines_with(tmux.joined(), "TOVRA:"),
                   std::vector<std::string>{"TOVRA: interrumpido (SIGTERM)."})
             << tmux.plain();
     }
@@ -356,7 +356,7 @@ TEST_P(CaptureNote, SaidOnTheNoteLineAndFailuresAfterTheRun) {
     ASSERT_TRUE(eventually([&] { return tmux.shows(line); }, PATIENCE_S)) << tmux.plain();
     tmux.keys("Escape");
     expect_terminal_back(tmux, 0);
-    EXPECT_EQ(lines_with(tmux.plain(), line).size(), capture.fails ? 1u : 0u) << tmux.plain();
+    EXPECT_EQ(lines_with(tmux.joined(), line).size(), capture.fails ? 1u : 0u) << tmux.plain();
     if (!capture.fails) {
         EXPECT_EQ(access((dir + "/capture-0001.png").c_str(), R_OK), 0);
     }

@@ -19,6 +19,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include "shell_quote.h"
 
 // Found by gtest beside the type, which is not in this file's namespace.
 void PrintTo(const EndingSignal &s, std::ostream *os) { *os << s.name; }
@@ -111,9 +112,9 @@ struct Landed {
 void send_and_check(const EndingSignal &s, const Run &r, Landed &landed) {
     SCOPED_TRACE(describe(r));
     TmuxSession tmux;
-    tmux.start(std::string("ulimit -c 0; cd ") + PICTURES +
-               " && ASAN_OPTIONS=" + NO_SANITIZER_SIGNALS +
-               " TOVRA_SCREEN=terminal TOVRA_SPEED=4 " + r.build.program + " " + r.display.option);
+    tmux.start("ulimit -c 0; cd " + shell_quote(PICTURES) + " && ASAN_OPTIONS=" +
+               NO_SANITIZER_SIGNALS + " TOVRA_SCREEN=terminal TOVRA_SPEED=4 " +
+               shell_quote(r.build.program) + " " + r.display.option);
     std::string pid = program_pid_soon(tmux, r.build.program);
     ASSERT_FALSE(pid.empty()) << tmux.plain();
     if (!r.at_start) {
@@ -133,7 +134,7 @@ void send_and_check(const EndingSignal &s, const Run &r, Landed &landed) {
     EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
     EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1") << "cursor hidden";
     EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "still on the alternate screen";
-    std::string shown = tmux.plain();
+    std::string shown = tmux.joined();
     std::vector<std::string> lines = program_lines(shown);
     if (handled) {
         EXPECT_EQ(tmux.exit_status(), 128 + s.sig);

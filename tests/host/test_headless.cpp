@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "shell_quote.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ Result demo(const char *setting, const std::string &keys, const std::string &arg
     return run("m=$(mktemp -u); gone() { i=0; while [ ! -e $m ] && [ $i -lt 600 ]; do sleep 0.1; "
                "i=$((i+1)); done; }; (" +
                keys + ") | { env TOVRA_SCREEN=" + setting + " " + env +
-               " timeout 60 " TEXTDEMO " " + args + " 2>&1; touch $m; }; rm -f $m");
+               " timeout 60 " + shell_quote(TEXTDEMO) + " " + args + " 2>&1; touch $m; }; rm -f $m");
 }
 
 struct TempDir {
@@ -45,7 +46,7 @@ struct TempDir {
         char t[] = "/tmp/tovra_keys_XXXXXX";
         if (mkdtemp(t)) path = t;
     }
-    ~TempDir() { run("rm -rf " + path); }
+    ~TempDir() { run("rm -rf " + shell_quote(path)); }
 };
 
 TEST(Headless, KeysFromStandardInputAsTerminalSequences) {

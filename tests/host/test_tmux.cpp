@@ -12,6 +12,7 @@
 #include "term_model.h"
 #include "textdemo.h"
 #include "tmux_session.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ class TmuxDemo : public ::testing::Test {
     void start(const std::string &arg = "", const std::string &program = TEXTDEMO,
                const std::string &env = "TOVRA_SCREEN=auto") {
         std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY TERM=tmux-256color LANG=C.UTF-8 " +
-                          env + " sh " + dir_ + "/wrap.sh " + program + " " + arg;
-        run(tmux_ + "new-session -d -x 100 -y 30 -s demo \"" + cmd + "\"");
+                          env + " sh " + dir_ + "/wrap.sh " + shell_quote(program) + " " + arg;
+        run(tmux_ + "new-session -d -x 100 -y 30 -s demo " + shell_quote(cmd));
     }
     std::string capture() { return run(tmux_ + "capture-pane -p -e -N -t demo"); }
     std::string plain() { return run(tmux_ + "capture-pane -p -t demo"); }
@@ -61,7 +62,10 @@ class TmuxDemo : public ::testing::Test {
         return s.substr(0, s.find('\n'));
     }
     void keys(const std::string &k) { run(tmux_ + "send-keys -t demo " + k); }
-    bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
+    // Wrapped lines joined, as a person reads them.
+    bool shows(const std::string &text) {
+        return run(tmux_ + "capture-pane -p -J -t demo").find(text) != std::string::npos;
+    }
     bool running_page() { return shows("Teclas:"); }
     std::string demo_pid() {
         std::string pid;
@@ -186,18 +190,31 @@ TEST_F(TmuxDemo, GraphicFrameInSymbolsWithANoteWhenThereIsNoWindow) {
         // 100 x 29 cells leave room for 77 columns and 29 rows at 4:3 (a
         // cell is taken as twice as high as wide); the note may come before
         // the first frame does.
+        // A loaded host may show the frame half written: read it once it is
+        // whole, from its first row to its last, the note below it.
         std::vector<std::vector<Cell>> rows;
         auto red = [&](const Cell &cell) { return distance(shown_colour(cell), {255, 0, 0}) < 60; };
-        ASSERT_TRUE(eventually([&] {
-            rows = parse_capture(capture());
-            return rows.size() >= 30u && rows[0].size() >= 77u && red(rows[0][0]);
-        })) << plain();
+        auto green = [&](const Cell &cell) {
+            return distance(shown_colour(cell), {0, 255, 0}) < 60;
+        };
+        auto whole = [&] {
+            if (rows.size() < 30u || rows[29].empty() || rows[29][0].glyph != char32_t(c.note[0]))
+                return false;
+            for (int r : {0, 28})
+                if (rows[r].size() < 77u || !red(rows[r][0]) || !red(rows[r][37]) ||
+                    !green(rows[r][40]) || !green(rows[r][76]))
+                    return false;
+            return true;
+        };
+        eventually([&] { return rows = parse_capture(capture()), whole(); });
+        ASSERT_GE(rows.size(), 30u) << plain();
         for (int r : {0, 28}) {
             SCOPED_TRACE(r);
+            ASSERT_GE(rows[r].size(), 77u) << plain();
             EXPECT_TRUE(red(rows[r][0]));
             EXPECT_TRUE(red(rows[r][37]));
-            EXPECT_LT(distance(shown_colour(rows[r][40]), {0, 255, 0}), 60);
-            EXPECT_LT(distance(shown_colour(rows[r][76]), {0, 255, 0}), 60);
+            EXPECT_TRUE(green(rows[r][40]));
+            EXPECT_TRUE(green(rows[r][76]));
             EXPECT_EQ(rows[r].size() > 77 ? rows[r][77].bg_rgb + std::to_string(rows[r][77].bg)
                                           : "-1",
                       "-1")
@@ -226,7 +243,9 @@ TEST_F(TmuxDemo, GraphicFrameLaidOutAfreshWhenTheTerminalIsResized) {
     ASSERT_TRUE(eventually([&] {
         rows = parse_capture(capture());
         return rows.size() >= 20u && rows[0].size() >= 51u && green(rows[0][50]) &&
-               rows[0].size() <= 51u && rows[19].size() > 0 && rows[19][0].glyph == U'T';
+               rows[0].size() <= 51u && rows[19].size() > 0 && rows[19][0].glyph == U'T' &&
+               rows[18].size() >= 51u && green(rows[18][50]) &&
+               distance(shown_colour(rows[18][0]), {255, 0, 0}) < 60;
     })) << plain();
     EXPECT_TRUE(green(rows[18][50]));
     EXPECT_LT(distance(shown_colour(rows[18][0]), {255, 0, 0}), 60);

@@ -19,6 +19,7 @@
 #include "random.h"
 #include "settings.h"
 #include "state.h"
+#include "shell_quote.h"
 
 #if !TOVRA_MAILBOX
 extern uint16_t mutex;
@@ -97,7 +98,7 @@ void write_samples(const std::string &path) {
 std::string run_checker(const std::string &args) {
     std::string out;
     FILE *p = popen(
-        (std::string("python3 ") + CHECK_TRACE + " " + args + " 2>&1; echo \"status $?\"").c_str(),
+        ("python3 " + shell_quote(CHECK_TRACE) + " " + args + " 2>&1; echo \"status $?\"").c_str(),
         "r");
     if (!p) return "popen failed";
     char buf[512];

@@ -6,6 +6,7 @@
 
 #include "pcx_bytes.h"
 #include "temp_dir.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ class Interop : public ::testing::Test {
     static void SetUpTestSuite() {
         dir = temp_dir();
         // A missing tool fails here: the test never skips.
-        std::string cmd = PYTHON " " MAKE_TOOL_PCX " " + dir + " convert";
+        std::string cmd = shell_quote(PYTHON) + " " + shell_quote(MAKE_TOOL_PCX) + " " +
+                          shell_quote(dir) + " convert";
         made = std::system(cmd.c_str()) == 0;
     }
     void SetUp() override { ASSERT_TRUE(made) << "make_tool_pcx.py failed"; }

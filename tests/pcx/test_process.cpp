@@ -7,6 +7,7 @@
 
 #include "pcx_bytes.h"
 #include "temp_dir.h"
+#include "shell_quote.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ Outcome run_probe(const std::string &args) {
     std::string out = temp_dir() + "/out", err = temp_dir() + "/err";
     // The huge allocation comes back null under the sanitisers too.
     std::string cmd =
-        "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 " PCX_PROBE " " +
-        args + " >" + out + " 2>" + err;
+        "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 " +
+        shell_quote(PCX_PROBE) + " " + args + " >" + shell_quote(out) + " 2>" + shell_quote(err);
     int rc = std::system(cmd.c_str());
     return {slurp(out), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
 }

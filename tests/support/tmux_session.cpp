@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include "shell_quote.h"
 
 std::string shell_output(const std::string &cmd) {
     std::string out;
@@ -172,11 +173,12 @@ void TmuxSession::start(const std::string &command, int cols, int rows) {
                                      << "exec sleep 600\n";
     std::string cmd = "env TERM=tmux-256color LANG=C.UTF-8 sh " + dir_ + "/wrap.sh";
     shell_output(tmux_ + "new-session -d -x " + std::to_string(cols) + " -y " +
-                 std::to_string(rows) + " -s demo \"" + cmd + "\"");
+                 std::to_string(rows) + " -s demo " + shell_quote(cmd));
 }
 
 std::string TmuxSession::capture() { return shell_output(tmux_ + "capture-pane -p -e -N -t demo"); }
 std::string TmuxSession::plain() { return shell_output(tmux_ + "capture-pane -p -t demo"); }
+std::string TmuxSession::joined() { return shell_output(tmux_ + "capture-pane -p -J -t demo"); }
 
 std::string TmuxSession::pane(const char *fmt) {
     std::string s = shell_output(tmux_ + "display -p -t demo '" + fmt + "'");
@@ -191,7 +193,7 @@ void TmuxSession::resize(int cols, int rows) {
 }
 
 void TmuxSession::paste(const std::string &file) {
-    shell_output(tmux_ + "load-buffer -b burst " + file + " && " + tmux_ +
+    shell_output(tmux_ + "load-buffer -b burst " + shell_quote(file) + " && " + tmux_ +
                  "paste-buffer -d -b burst -t demo");
 }
 

@@ -37,12 +37,15 @@ class TmuxSession {
     void start(const std::string &command, int cols = 100, int rows = 30);
     std::string capture(); // with colours (-e)
     std::string plain();
+    // The screen as a person reads it: a line the terminal wrapped at the
+    // pane's edge is one line again, however long the path that made it.
+    std::string joined();
     std::string pane(const char *fmt);
     void keys(const std::string &k);
     void resize(int cols, int rows);
     // The file's bytes into the pane, as a paste in the terminal.
     void paste(const std::string &file);
-    bool shows(const std::string &text) { return plain().find(text) != std::string::npos; }
+    bool shows(const std::string &text) { return joined().find(text) != std::string::npos; }
     std::string program_pid(const std::string &exe); // descendant_running of the pane
     bool ended(int seconds = 30);
     int exit_status();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include "shell_quote.h"
 
 namespace {
 
@@ -110,7 +111,8 @@ TEST(Font, SystemFontIsInCodePage437Order) {
     Font font;
     std::string why;
     ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;
-    FILE *p = popen((std::string("/usr/bin/python3 " FONT_DUMP " ") + FONT_PATH).c_str(), "r");
+    FILE *p = popen(
+        ("/usr/bin/python3 " + shell_quote(FONT_DUMP) + " " + shell_quote(FONT_PATH)).c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[64];
     int code = 0, compared = 0;

@@ -7,6 +7,7 @@
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
+#include "shell_quote.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(WindowE2e, WindowShowsTheSystemsFrameAndTakesItsKeys) {
     expect_frame_capture(dir + "/capture-0001.png");
     x.run("xdotool key a Escape");
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1") == 1; }, PATIENCE_S));
-    x.run(std::string(WM_CLOSE) + " " + id);
+    x.run(shell_quote(WM_CLOSE) + " " + id);
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "mode 3") == 1; }, PATIENCE_S));
     EXPECT_TRUE(wait_until([&] { return find_window(x, demo.id(), 0).empty(); }, PATIENCE_S))
         << "the window stayed open in mode 3";

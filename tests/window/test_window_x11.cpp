@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include "shell_quote.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(WindowX11, ShowsTheFrameCapturesAndSendsEscape) {
 
     x->run("xdotool key Escape");
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 1; }, PATIENCE_S));
-    x->run(std::string(WM_CLOSE) + " " + id);
+    x->run(shell_quote(WM_CLOSE) + " " + id);
     EXPECT_TRUE(wait_until([&] { return count(read_text(out), "key 27 1 0") == 2; }, PATIENCE_S));
     std::string events = read_text(out);
     EXPECT_EQ(count(events, "key 27 1 1"), 2u) << events;

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include "shell_quote.h"
 
 bool wait_until(const std::function<bool()> &cond, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -33,7 +34,7 @@ std::string read_text(const std::string &path) {
 
 bool have_programs(const std::vector<std::string> &names) {
     for (const std::string &n : names)
-        if (system(("command -v " + n + " >/dev/null 2>&1").c_str()) != 0) return false;
+        if (system(("command -v " + shell_quote(n) + " >/dev/null 2>&1").c_str()) != 0) return false;
     return true;
 }
 
@@ -182,7 +183,7 @@ int screenshot_mismatches(const Decoded &shot, const uint8_t frame[64000], const
 int window_mismatches(const Xvfb &x, const std::string &id, const std::string &path,
                       const uint8_t frame[64000], const uint8_t rgb[768], int rows, bool panel) {
     Decoded shot;
-    x.run("import -window " + id + " PNG24:" + path);
+    x.run("import -window " + id + " " + shell_quote("PNG24:" + path));
     return decode_png_file(path, shot) ? screenshot_mismatches(shot, frame, rgb, rows, panel)
                                        : 64000;
 }
