@@ -3,8 +3,8 @@
 #include <regex>
 #include <sstream>
 
-#include "tmux_session.h"
 #include "shell_quote.h"
+#include "tmux_session.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The command line, seen from outside: the programs run as a user runs them.
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
-#include "shell_quote.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "panel_kernel.h"
-#include "tmux_session.h"
 #include "shell_quote.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ struct Pace {
     long clock_ms = 0;
 };
 Pace last_halt(const std::string &trace) {
-    std::string line = shell_output("grep '\"name\":\"hlt\"' " + shell_quote(trace) + " | tail -n 1");
+    std::string line =
+        shell_output("grep '\"name\":\"hlt\"' " + shell_quote(trace) + " | tail -n 1");
     std::smatch m;
     static const std::regex r("\"ts\":([0-9.]+).*\"dur\":([0-9.]+).*\"msclock\":(\\d+)");
     if (!std::regex_search(line, m, r)) return {};

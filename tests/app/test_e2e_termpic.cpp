@@ -11,10 +11,10 @@
 
 #include "read_states.h"
 #include "scenes.h"
+#include "shell_quote.h"
 #include "termpic.h"
 #include "tmux_session.h"
 #include "x11_session.h"
-#include "shell_quote.h"
 
 namespace {
 
@@ -78,7 +78,8 @@ class TermSymbols : public ::testing::TestWithParam<const char *> {};
 TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     TmuxSession tmux;
     tmux.start(std::string("cd ") + tmux.dir() + " && " + GetParam() +
-                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " + shell_quote(PROG),
+                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " +
+                   shell_quote(PROG),
                80, 25);
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; })) << tmux.plain();
     Captures caps(tmux.dir(), [&] { tmux.keys("F12"); });

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tmux_session.h"
 #include "shell_quote.h"
+#include "tmux_session.h"
 
 namespace {
 
@@ -97,9 +97,9 @@ TEST_F(TextDisplay, CaptionsLabelsAndBannerAsTheStudentSeesThem) {
     tmux.keys("F12");
     std::string shot = tmux.dir() + "/capture-0001.png";
     EXPECT_TRUE(eventually([&] { return !file_text(shot).empty(); })) << "no capture";
-    shell_output("cp " + shell_quote(shot) + " " +
-                 shell_quote(std::string(SHOTS) + "/text-" + (MAILBOX ? "buzones" : "semaforos") +
-                             ".png"));
+    shell_output(
+        "cp " + shell_quote(shot) + " " +
+        shell_quote(std::string(SHOTS) + "/text-" + (MAILBOX ? "buzones" : "semaforos") + ".png"));
 
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.ended()) << tmux.plain();

@@ -17,9 +17,9 @@
 #include "panel_read.h"
 #include "pcx.h"
 #include "scenes.h"
+#include "shell_quote.h"
 #include "tmux_session.h"
 #include "x11_session.h"
-#include "shell_quote.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +18,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "shell_quote.h"
 
 namespace {
 
@@ -46,7 +46,6 @@ Result sh(const std::string &command) {
     return r;
 }
 
-
 class Folder {
   public:
     Folder() {
@@ -64,7 +63,8 @@ class Folder {
 
   private:
     void copy(const char *f) {
-        shell_output("cp " + shell_quote(std::string(PICTURES) + "/" + f) + " " + shell_quote(path_));
+        shell_output("cp " + shell_quote(std::string(PICTURES) + "/" + f) + " " +
+                     shell_quote(path_));
     }
     std::string path_;
 };
@@ -104,8 +104,9 @@ TEST_P(EachBuild, SpeedsAtTheEndsOfTheRangeServedAndPastThemRefused) {
 // that follows any burst ends the run.
 TEST_P(EachBuild, AnEscAfterAnyBurstOfKeysEndsTheRun) {
     for (int n : {31, 32, 100, 100 * 1024}) {
-        Result r = sh("python3 -c \"import sys; sys.stdout.write('a' * " + std::to_string(n) +
-                      " + chr(27))\" | " + HEADLESS + TIMEOUT + shell_quote(GetParam().program) + " -t");
+        Result r =
+            sh("python3 -c \"import sys; sys.stdout.write('a' * " + std::to_string(n) +
+               " + chr(27))\" | " + HEADLESS + TIMEOUT + shell_quote(GetParam().program) + " -t");
         EXPECT_EQ(r.status, 0) << n << " keys\n" << r.out;
         EXPECT_EQ(r.out, "") << n << " keys";
     }
@@ -132,7 +133,8 @@ TEST_P(EachBuild, APipeInPlaceOfAnyPictureIsRefusedAtOnce) {
 TEST_P(EachBuild, AMissingDiskFolderIsSaidAndTheStartFolderServes) {
     for (const char *option : {"-t", ""}) {
         Result r = sh("cd " + shell_quote(PICTURES) + " && " + ESC_KEY + HEADLESS +
-                      "TOVRA_DISK=/nonexistent " + TIMEOUT + shell_quote(GetParam().program) + " " + option);
+                      "TOVRA_DISK=/nonexistent " + TIMEOUT + shell_quote(GetParam().program) + " " +
+                      option);
         EXPECT_EQ(r.status, 0) << option << "\n" << r.out;
         EXPECT_EQ(r.out, "TOVRA: no se puede entrar en TOVRA_DISK=/nonexistent; se usa la "
                          "carpeta actual.\n")
@@ -185,7 +187,8 @@ TEST_P(EachBuild, NoThreadForTheScreenIsSaidAndEnds) {
         ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
         shell_output("cp " + shell_quote(GetParam().program) + " " + shell_quote(program));
     }
-    Result r = sh(TIMEOUT + as_user + "prlimit --nproc=1 " + shell_quote(program) + " -t < /dev/null");
+    Result r =
+        sh(TIMEOUT + as_user + "prlimit --nproc=1 " + shell_quote(program) + " -t < /dev/null");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(r.out, "TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa "
                      "detenido.\n");

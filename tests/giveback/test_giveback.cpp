@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include "shell_quote.h"
 
 namespace {
 
@@ -84,9 +84,9 @@ struct Record {
 // Both files whole: the trace parses and nests, nothing was lost at this
 // pace, the report's figures are the trace's and it tells how the run ended.
 void expect_recorded(const Record &r, const std::string &ended) {
-    std::string out = shell_output("python3 " + shell_quote(CHECK_TRACE) + " " + shell_quote(r.trace) +
-                                   " --report " + shell_quote(r.report) +
-                                   " --lost-zero 2>&1; echo status $?");
+    std::string out =
+        shell_output("python3 " + shell_quote(CHECK_TRACE) + " " + shell_quote(r.trace) +
+                     " --report " + shell_quote(r.report) + " --lost-zero 2>&1; echo status $?");
     EXPECT_NE(out.find("status 0"), std::string::npos) << out;
     std::ifstream in(r.report);
     std::stringstream page;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
-#include "shell_quote.h"
 
 namespace {
 
@@ -39,7 +39,6 @@ int setting(const char *name, int fallback) {
     int n = v ? atoi(v) : 0;
     return n > 0 ? n : fallback;
 }
-
 
 // The program in the pictures' folder, run by the pane's wrapper, with
 // variables removed and set (env takes its -u options first).

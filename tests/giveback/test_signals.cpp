@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,7 +20,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-#include "shell_quote.h"
 
 // Found by gtest beside the type, which is not in this file's namespace.
 void PrintTo(const EndingSignal &s, std::ostream *os) { *os << s.name; }

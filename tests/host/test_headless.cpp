@@ -1,13 +1,13 @@
 // The headless front end: standard output no terminal, keys from standard input.
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "shell_quote.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ Result demo(const char *setting, const std::string &keys, const std::string &arg
             const std::string &env = "") {
     return run("m=$(mktemp -u); gone() { i=0; while [ ! -e $m ] && [ $i -lt 600 ]; do sleep 0.1; "
                "i=$((i+1)); done; }; (" +
-               keys + ") | { env TOVRA_SCREEN=" + setting + " " + env +
-               " timeout 60 " + shell_quote(TEXTDEMO) + " " + args + " 2>&1; touch $m; }; rm -f $m");
+               keys + ") | { env TOVRA_SCREEN=" + setting + " " + env + " timeout 60 " +
+               shell_quote(TEXTDEMO) + " " + args + " 2>&1; touch $m; }; rm -f $m");
 }
 
 struct TempDir {

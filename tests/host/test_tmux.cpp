@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cp437.h"
+#include "shell_quote.h"
 #include "term_model.h"
 #include "textdemo.h"
 #include "tmux_session.h"
-#include "shell_quote.h"
 
 namespace {
 
@@ -90,23 +90,27 @@ TEST_F(TmuxDemo, PageShowsEveryGlyphInItsColours) {
     ASSERT_TRUE(eventually([&] { return running_page(); })) << plain();
     EXPECT_EQ(pane("#{alternate_on}"), "1");
     EXPECT_EQ(pane("#{cursor_flag}"), "0");
-    std::vector<std::vector<Cell>> rows = parse_capture(capture());
-    ASSERT_GE(rows.size(), size_t(DEMO_ROWS));
-    int wrong = 0;
-    for (int r = 0; r < DEMO_ROWS; r++) {
-        ASSERT_GE(rows[r].size(), size_t(DEMO_COLS)) << "row " << r;
-        for (int c = 0; c < DEMO_COLS; c++) {
-            const Cell &got = rows[r][c];
-            uint8_t ch = demo_char(c, r), attr = demo_attr(c, r);
-            bool ok = got.glyph == cp437_glyph(ch) && got.fg == ansi_of_pc(attr & 15) &&
-                      got.bg == ansi_of_pc((attr >> 4) & 7);
-            if (!ok && wrong++ < 5)
-                ADD_FAILURE() << "cell " << c << "," << r << " char " << int(ch) << " attr "
-                              << int(attr) << ": glyph U+" << std::hex << int(got.glyph) << std::dec
-                              << " fg " << got.fg << " bg " << got.bg;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    // The page is read once it is all written: "Teclas:" may come before
+    // the last rows on a loaded host. What is still wrong then is a fault.
+    std::vector<std::vector<Cell>> rows;
+    auto wrong_cells = [&](bool report) {
+        int wrong = 0;
+        for (int r = 0; r < DEMO_ROWS; r++)
+            for (int c = 0; c < DEMO_COLS; c++) {
+                bool there = size_t(r) < rows.size() && size_t(c) < rows[r].size();
+                Cell got = there ? rows[r][c] : Cell{};
+                uint8_t ch = demo_char(c, r), attr = demo_attr(c, r);
+                bool ok = there && got.glyph == cp437_glyph(ch) &&
+                          got.fg == ansi_of_pc(attr & 15) && got.bg == ansi_of_pc((attr >> 4) & 7);
+                if (!ok && wrong++ < 5 && report)
+                    ADD_FAILURE() << "cell " << c << "," << r << " char " << int(ch) << " attr "
+                                  << int(attr) << ": glyph U+" << std::hex << int(got.glyph)
+                                  << std::dec << " fg " << got.fg << " bg " << got.bg;
+            }
+        return wrong;
+    };
+    eventually([&] { return rows = parse_capture(capture()), wrong_cells(false) == 0; });
+    EXPECT_EQ(wrong_cells(true), 0);
 }
 
 TEST_F(TmuxDemo, KeysArriveAsTheBiosStoresThemAndEscEnds) {
@@ -148,8 +152,15 @@ TEST_F(TmuxDemo, SmallTerminalShowsWhatFitsAndAHint) {
     ASSERT_TRUE(eventually([&] { return running_page(); })) << plain();
     run(tmux_ + "resize-window -t demo -x 60 -y 12");
     ASSERT_TRUE(eventually([&] { return shows("Agrande la ventana"); })) << plain();
-    std::vector<std::vector<Cell>> rows = parse_capture(capture());
-    ASSERT_GE(rows.size(), 12u);
+    // The hint may come before the page at its new size is all written.
+    std::vector<std::vector<Cell>> rows;
+    eventually([&] {
+        rows = parse_capture(capture());
+        return rows.size() >= 12u && rows[10].size() >= 60u &&
+               rows[10][59].glyph == cp437_glyph(demo_char(59, 10));
+    });
+    ASSERT_GE(rows.size(), 12u) << plain();
+    ASSERT_GE(rows[10].size(), 60u) << plain();
     EXPECT_EQ(rows[10][59].glyph, cp437_glyph(demo_char(59, 10))) << "the page up to the hint";
     run(tmux_ + "resize-window -t demo -x 100 -y 30");
     EXPECT_TRUE(eventually([&] { return !shows("Agrande") && running_page(); })) << plain();

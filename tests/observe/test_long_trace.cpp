@@ -18,8 +18,8 @@
 #include "protocol.h"
 #include "random.h"
 #include "settings.h"
-#include "state.h"
 #include "shell_quote.h"
+#include "state.h"
 
 #if !TOVRA_MAILBOX
 extern uint16_t mutex;
@@ -137,7 +137,8 @@ TEST(LongTrace, HundredThousandChangesCheckedFromTheFiles) {
     observe_end(0);
     write_samples(sampled);
     EXPECT_GT(samples.size(), 100u);
-    std::string out = run_checker(trace + " --report " + report + " --samples " + sampled +
+    std::string out = run_checker(shell_quote(trace) + " --report " + shell_quote(report) +
+                                  " --samples " + shell_quote(sampled) +
                                   " --phils --lost-zero --min-changes " + std::to_string(CHANGES));
     EXPECT_NE(out.find("status 0"), std::string::npos) << out;
     printf("%s", out.c_str());

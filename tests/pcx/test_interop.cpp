@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "pcx_bytes.h"
-#include "temp_dir.h"
 #include "shell_quote.h"
+#include "temp_dir.h"
 
 namespace {
 

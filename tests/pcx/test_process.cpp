@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 
 #include "pcx_bytes.h"
-#include "temp_dir.h"
 #include "shell_quote.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ std::string slurp(const std::string &path) {
 Outcome run_probe(const std::string &args) {
     std::string out = temp_dir() + "/out", err = temp_dir() + "/err";
     // The huge allocation comes back null under the sanitisers too.
-    std::string cmd =
-        "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 " +
-        shell_quote(PCX_PROBE) + " " + args + " >" + shell_quote(out) + " 2>" + shell_quote(err);
+    std::string cmd = "ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512 " +
+                      shell_quote(PCX_PROBE) + " " + args + " >" + shell_quote(out) + " 2>" +
+                      shell_quote(err);
     int rc = std::system(cmd.c_str());
     return {slurp(out), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(err)};
 }

@@ -1,5 +1,6 @@
 #include "tmux_session.h"
 
+#include "shell_quote.h"
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include "shell_quote.h"
 
 std::string shell_output(const std::string &cmd) {
     std::string out;

@@ -1,10 +1,10 @@
 #include "decode.h"
 
+#include "shell_quote.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include "shell_quote.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ std::vector<uint8_t> unhex(const std::string &s) {
 } // namespace
 
 bool decode_png_file(const std::string &path, Decoded &out) {
-    std::string cmd = "/usr/bin/python3 " + shell_quote(PNG_DUMP) + " " + shell_quote(path) +
-                      " 2>/dev/null";
+    std::string cmd =
+        "/usr/bin/python3 " + shell_quote(PNG_DUMP) + " " + shell_quote(path) + " 2>/dev/null";
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return false;
     std::string text;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "shell_quote.h"
 #include <cstdio>
 #include <string>
-#include "shell_quote.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "test_picture.h"
 #include "x11_session.h"
 
-#include <gtest/gtest.h>
 #include "shell_quote.h"
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "shell_quote.h"
 #include <cstdio>
 #include <memory>
-#include "shell_quote.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "layout.h"
 
+#include "shell_quote.h"
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,7 +17,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include "shell_quote.h"
 
 bool wait_until(const std::function<bool()> &cond, double seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -34,7 +34,8 @@ std::string read_text(const std::string &path) {
 
 bool have_programs(const std::vector<std::string> &names) {
     for (const std::string &n : names)
-        if (system(("command -v " + shell_quote(n) + " >/dev/null 2>&1").c_str()) != 0) return false;
+        if (system(("command -v " + shell_quote(n) + " >/dev/null 2>&1").c_str()) != 0)
+            return false;
     return true;
 }
 
