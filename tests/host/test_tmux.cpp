@@ -41,8 +41,7 @@ class TmuxDemo : public ::testing::Test {
     // old socket when the next run starts, and take that run down with it.
     void next_server() {
         if (!tmux_.empty()) run(tmux_ + "kill-server 2>/dev/null");
-        tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + "_" + std::to_string(servers_++) +
-                " -f /dev/null ";
+        tmux_ = "tmux -u -S " + dir_ + "/tmux" + std::to_string(servers_++) + ".sock -f /dev/null ";
     }
     void TearDown() override {
         if (tmux_.empty()) return;

@@ -1,7 +1,6 @@
 #include "tmux_session.h"
 
 #include "shell_quote.h"
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -144,23 +143,17 @@ std::string cells_text(const Screen &s, int row, int col, int n) {
     return out;
 }
 
-// A server of its own for each session, even within one process: a server
-// being killed may still hold its socket when the next one starts under the
-// same name, and take that one down with it.
+// A server of its own for each session, its socket in the session's own
+// folder: a server named by the process id alone could be one that a killed
+// run left behind, under an id the system has given out again.
 TmuxSession::TmuxSession() {
-    static std::atomic<int> sessions{0};
     char tmpl[] = "/tmp/tovra_tmux_XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
-    tmux_ = "tmux -u -L tovra" + std::to_string(getpid()) + "_" + std::to_string(sessions++) +
-            " -f /dev/null ";
+    tmux_ = "tmux -u -S " + dir_ + "/tmux.sock -f /dev/null ";
 }
 
-// The server leaves its socket behind; each session's has a name of its own.
 TmuxSession::~TmuxSession() {
-    std::string socket = shell_output(tmux_ + "display -p '#{socket_path}' 2>/dev/null");
     shell_output(tmux_ + "kill-server 2>/dev/null");
-    socket = socket.substr(0, socket.find('\n'));
-    if (!socket.empty()) unlink(socket.c_str());
     if (!dir_.empty()) shell_output("rm -rf " + dir_);
 }
 
