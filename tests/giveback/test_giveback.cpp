@@ -67,14 +67,18 @@ void PrintTo(const Build &b, std::ostream *os) { *os << b.name; }
 void PrintTo(const Display &d, std::ostream *os) { *os << d.name; }
 void PrintTo(const Ending &e, std::ostream *os) { *os << e.name; }
 
-// Where each case's run is recorded.
+// Where each case's run is recorded: a folder of its own, since two runs of
+// the suite on one machine would otherwise write the same two files.
 struct Record {
-    std::string trace, report;
-    explicit Record(const std::string &name)
-        : trace(testing::TempDir() + "giveback-" + name + ".json"),
-          report(testing::TempDir() + "giveback-" + name + ".html") {
-        std::remove(trace.c_str());
-        std::remove(report.c_str());
+    std::string dir, trace, report;
+    explicit Record(const std::string &name) {
+        char tmpl[] = "/tmp/tovra_record_XXXXXX";
+        if (mkdtemp(tmpl)) dir = tmpl;
+        trace = dir + "/giveback-" + name + ".json";
+        report = dir + "/giveback-" + name + ".html";
+    }
+    ~Record() {
+        if (!dir.empty() && !::testing::Test::HasFailure()) shell_output("rm -rf " + dir);
     }
     std::string env() const {
         return "TOVRA_TRACE=" + shell_quote(trace) + " TOVRA_REPORT=" + shell_quote(report) + " ";
