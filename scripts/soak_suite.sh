@@ -8,6 +8,8 @@
 # below TOVRA_SOAK_DIR (default: a new folder under /tmp), with spaces in
 # every folder's name. A passing run's clone is removed, a failing one's is
 # kept with its log. TOVRA_SOAK_CORES: the two-core runs' cores (default 0,1).
+# TOVRA_SOAK_STRESS=0: the loaded runs start no stress-ng of their own, for
+# several soaks side by side under one that the caller keeps running.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 loaded=${1:-10}
@@ -49,6 +51,10 @@ one() {
 }
 
 for ((i = 1; i <= loaded; i++)); do
+    if [ "${TOVRA_SOAK_STRESS:-1}" = 0 ]; then
+        one "cargada-$i"
+        continue
+    fi
     stress-ng --cpu "$(nproc)" --quiet &
     stress=$!
     one "cargada-$i"
