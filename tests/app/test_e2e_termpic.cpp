@@ -33,12 +33,14 @@ std::string capture_path(const std::string &dir, int n) {
 class Captures {
   public:
     Captures(std::string dir, std::function<void()> press) : dir_(dir), press_(press) {}
-    // The scene of the next capture, or -1 when it is none (or never came).
+    static constexpr int NONE = -2;
+    // The scene of the next capture, -1 when it shows none of the scenes,
+    // NONE when no capture came.
     int next() {
         press_();
         Decoded d;
         std::string path = capture_path(dir_, ++count_);
-        if (!wait_until([&] { return decode_png_file(path, d); }, PATIENCE_S)) return -1;
+        if (!wait_until([&] { return decode_png_file(path, d); }, PATIENCE_S)) return NONE;
         const Scenes &all = scenes();
         bool ours =
             d.pixels.size() == 64000 && d.palette == std::vector<uint8_t>(all.rgb, all.rgb + 768);
@@ -71,14 +73,15 @@ Shown shown(const Cell &c) {
 
 class TermSymbols : public ::testing::TestWithParam<const char *> {};
 
-// Between two captures of the same scene, the cells tmux holds are read as a
-// person reads them; the scene changes on its own, and a reading is taken
-// only where it stood still, until three scenes have been read that show
-// each of the three states.
+// The clock paused from the start and moved on by ticks (F6), so that each
+// scene stands still, however loaded the host, until the terminal shows it
+// whole: two captures alike say the scene stands, then the cells tmux holds
+// are read as a person reads them, until three scenes have been read that
+// show each of the three states.
 TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     TmuxSession tmux;
     tmux.start(std::string("cd ") + tmux.dir() + " && " + GetParam() +
-                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " +
+                   " TOVRA_PAUSE=1 TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " +
                    shell_quote(PROG),
                80, 25);
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; })) << tmux.plain();
@@ -88,33 +91,45 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     const int cols = 64, rows = 24;
     std::set<int> read, states;
     std::string last;
-    bool captured = true;
-    wait_until(
-        [&] {
-            int a = caps.next();
-            Screen s = parse_capture(tmux.capture());
-            int b = caps.next();
-            if (a < 0 || b < 0) return !(captured = false);
-            if (a != b || s.size() < size_t(rows)) return false;
+    std::string forty_ticks;
+    for (int i = 0; i < 40; i++) forty_ticks += "F6 ";
+    // The scene once it stands: two captures in a row alike.
+    auto standing = [&] {
+        int a = caps.next(), b;
+        while ((b = caps.next()) != a && b != Captures::NONE) a = b;
+        return b;
+    };
+    int scene = standing();
+    for (int steps = 0; steps < 60 && scene != Captures::NONE; steps++) {
+        if (scene >= 0) {
             std::string got, want;
-            for (int phil = 0; phil < 5; phil++) {
-                auto at = [&](int c, int r) {
-                    return size_t(c) < s[size_t(r)].size() ? shown(s[size_t(r)][size_t(c)])
-                                                           : Shown{};
-                };
-                got += char('0' + read_state(scenes(), phil, cols, rows, at));
-                want += char('0' + state_of(a, phil));
-            }
-            if (got == want) {
-                read.insert(a);
+            for (int phil = 0; phil < 5; phil++) want += char('0' + state_of(scene, phil));
+            bool same = eventually([&] {
+                Screen s = parse_capture(tmux.capture());
+                if (s.size() < size_t(rows)) return false;
+                got.clear();
+                for (int phil = 0; phil < 5; phil++) {
+                    auto at = [&](int c, int r) {
+                        return size_t(c) < s[size_t(r)].size() ? shown(s[size_t(r)][size_t(c)])
+                                                               : Shown{};
+                    };
+                    got += char('0' + read_state(scenes(), phil, cols, rows, at));
+                }
+                return got == want;
+            });
+            if (same) {
+                read.insert(scene);
                 states.insert(want.begin(), want.end());
             } else {
                 last = "scene " + want + " read as " + got;
+                break;
             }
-            return read.size() >= 3 && states.size() == 3;
-        },
-        120);
-    EXPECT_TRUE(captured) << "F12 gave no scene of the five philosophers";
+            if (read.size() >= 3 && states.size() == 3) break;
+        }
+        tmux.keys(forty_ticks);
+        scene = standing();
+    }
+    EXPECT_NE(scene, Captures::NONE) << "F12 gave no capture";
     EXPECT_TRUE(read.size() >= 3 && states.size() == 3)
         << "scenes read right: " << read.size() << ", states among them: " << states.size()
         << "; last wrong: " << last << "\n"
@@ -173,7 +188,7 @@ class PixelTerminals : public ::testing::TestWithParam<PixelTerminal> {
             << "python3 -c 'import fcntl, struct, termios; print(*struct.unpack(\"4H\", "
                "fcntl.ioctl(0, termios.TIOCGWINSZ, bytes(8))))' > "
             << dir << "/size.part && mv " << dir << "/size.part " << dir << "/size\n"
-            << "cd " << dir << " && TOVRA_SCREEN=terminal " << GetParam().env
+            << "cd " << dir << " && TOVRA_PAUSE=1 TOVRA_SCREEN=terminal " << GetParam().env
             << " TOVRA_CAPTURE_DIR=" << dir << " " << shell_quote(PROG) << "\n"
             << "echo $? > " << dir << "/rc.part && mv " << dir << "/rc.part " << dir << "/rc\n"
             << "exec sleep 600\n";
@@ -236,14 +251,19 @@ TEST_P(PixelTerminals, TheWindowShowsTheFrameAndNothingOfItAfterwards) {
         picture_layout(GetParam().kind, cols, rows - 1, {xpixels / cols, ypixels / rows});
     double best = 0;
     Decoded d;
-    // The picture sent at a capture is drawn by the time a screenshot is
-    // taken, unless the scene changed meanwhile: then the next try.
+    // The clock is paused (TOVRA_PAUSE=1), so the scene stands until the
+    // terminal has drawn it, however slowly a loaded host lets it; until the
+    // frame is one of the scenes, ticks move it on.
+    std::string forty_ticks;
+    for (int i = 0; i < 40; i++) forty_ticks += "F6 ";
     wait_until(
         [&] {
             int a = caps.next();
             std::vector<uint8_t> frame = caps.frame();
             bool got = shot(d);
             int b = caps.next();
+            if (a == Captures::NONE || b == Captures::NONE) return true;
+            if (a < 0) keys(forty_ticks);
             if (a < 0 || a != b || !got) return false;
             best = std::max(best, matching(d, l, frame));
             return best >= 0.99;

@@ -92,8 +92,10 @@ TEST_F(PictureDisplay, ShowsTheSceneAsStatesChangeAndEndsOnEsc) {
                  shell_quote(SHOTS "/graphic-" BUILD ".png"));
 
     // What the display server shows is the frame through the palette: a real
-    // screenshot taken between two captures equals one of them (the scene
-    // may change in between, more often on a slow sanitizer build).
+    // screenshot taken between two captures equals one of them. The clock is
+    // paused (F5) so that the scene stands however loaded the host; ESC still
+    // ends the run.
+    x.run("xdotool windowfocus --sync " + id + " key F5");
     int bad = -1;
     for (int tries = 0; tries < 20 && bad != 0; tries++) {
         Decoded before, shot, after;
