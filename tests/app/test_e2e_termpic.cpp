@@ -100,6 +100,7 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
         return b;
     };
     int scene = standing();
+    std::string seen = std::to_string(scene); // the scenes met, for a failure's message
     for (int steps = 0; steps < 60 && scene != Captures::NONE; steps++) {
         if (scene >= 0) {
             std::string got, want;
@@ -128,11 +129,12 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
         }
         tmux.keys(forty_ticks);
         scene = standing();
+        seen += " " + std::to_string(scene);
     }
     EXPECT_NE(scene, Captures::NONE) << "F12 gave no capture";
     EXPECT_TRUE(read.size() >= 3 && states.size() == 3)
         << "scenes read right: " << read.size() << ", states among them: " << states.size()
-        << "; last wrong: " << last << "\n"
+        << "; last wrong: " << last << "; scenes met: " << seen << "\n"
         << tmux.plain();
     tmux.keys("Escape");
     EXPECT_TRUE(tmux.ended());
