@@ -91,15 +91,8 @@ __attribute__((section(".preinit_array"), used)) void (*early)(int, char **,
 enum class Ending { NONE, CRASH, TERMINATE, STOP, CONTINUE };
 
 Ending ending_of(int sig) {
+    if (pc_crash_signal(sig)) return Ending::CRASH;
     switch (sig) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGILL:
-    case SIGFPE:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS:
-        return Ending::CRASH;
     case SIGHUP:
     case SIGINT:
     case SIGQUIT:
