@@ -47,20 +47,22 @@ extern TCB *curtask; // the running task; null until the kernel starts
 //   KCALL_ANY()     takes them as they are and leaves them enabled
 #if KCHECKED
 struct KFlagOnExit {
-    bool enabled;
-    const char *file;
-    int line;
+    KFlagOnExit(bool enabled, const char *file, int line)
+        : enabled(enabled), file(file), line(line) {}
     ~KFlagOnExit() {
         if (cpu_if() != enabled)
             kernel_panic(enabled ? "sale con las interrupciones inhibidas"
                                  : "sale con las interrupciones permitidas",
                          file, line);
     }
+    bool enabled;
+    const char *file;
+    int line;
 };
 #define KCALL_MASKED()                                                                             \
     KASSERT(!cpu_if());                                                                            \
-    KFlagOnExit kflag_on_exit_{false, __FILE__, __LINE__}
-#define KCALL_ANY() KFlagOnExit kflag_on_exit_{true, __FILE__, __LINE__}
+    KFlagOnExit kflag_on_exit_(false, __FILE__, __LINE__)
+#define KCALL_ANY() KFlagOnExit kflag_on_exit_(true, __FILE__, __LINE__)
 #else
 #define KCALL_MASKED() ((void)0)
 #define KCALL_ANY() ((void)0)

@@ -28,7 +28,6 @@ void append_json(std::string &s, const std::string &v) {
     s += '"';
 }
 
-
 } // namespace
 
 TefWriter::TefWriter(FILE *f) : out(f) {

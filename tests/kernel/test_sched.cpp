@@ -15,6 +15,7 @@ void ticker(uint32_t letter) {
 
 // Leaves its letter, sleeps, leaves it again on waking, and stops.
 uint32_t slept_from, slept_until;
+bool slept_flag; // the interrupt flag as task_sleep left it
 uint32_t sleep_for = 55;
 void sleeper(uint32_t letter) {
     trail += char(letter);
@@ -22,6 +23,7 @@ void sleeper(uint32_t letter) {
     slept_from = msclock;
     cpu_sti();
     task_sleep(sleep_for);
+    slept_flag = cpu_if();
     cpu_cli();
     slept_until = msclock;
     cpu_sti();
@@ -215,6 +217,7 @@ KERNEL_TEST(Kernel, SleepOfOneTickWakesTwoTicksLater) {
     tick(); // t + 110: woken
     EXPECT_EQ(trail, "Ss");
     EXPECT_EQ(slept_until, slept_from + 110);
+    EXPECT_TRUE(slept_flag);
 }
 
 KERNEL_TEST(Kernel, DueSleeperRunsBeforeTheReadyHead) {
@@ -420,6 +423,37 @@ KERNEL_TEST(Kernel, KernelDataTouchedWithInterruptsEnabledStops) {
     EXPECT_DEATH(task_wake(5), "fallo interno");
     EXPECT_DEATH(readyq.find(0), "fallo interno");
     EXPECT_DEATH(mboxes.send(1, 1), "fallo interno");
+    EXPECT_DEATH(task_block(5), "fallo interno");
+    EXPECT_DEATH(schedule(), "fallo interno");
+    EXPECT_DEATH(timer_isr(), "fallo interno");
+}
+
+// A kernel call returns with interrupts enabled whatever the state it was
+// called in (the main task's calls that do not switch; SleepOfOneTick...
+// shows task_sleep's).
+uint16_t one_unit;
+KERNEL_TEST(Kernel, EveryCallReturnsWithInterruptsEnabled) {
+    struct Case {
+        const char *what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"kernel_run(1)", [] { kernel_run(1); }},
+        {"task_create", [] { task_create(returns_at_once, 'A'); }},
+        {"sem_signal", [] { sem_signal(&one_unit); }},
+        {"sem_wait on 1", [] { sem_wait(&one_unit); }},
+        {"mbox_send", [] { mbox_send(3, 30); }},
+        {"mbox_peek", [] { mbox_peek(3); }},
+        {"mbox_receive of a message", [] { mbox_receive(3); }},
+    };
+    kernel_run(1);
+    for (bool masked : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (masked ? ", called masked" : ", called enabled"));
+            if (masked) cpu_cli();
+            c.call();
+            EXPECT_TRUE(cpu_if());
+        }
 }
 
 } // namespace
