@@ -27,9 +27,10 @@ extern isr_t oldtimer;      // vector 08h as found at kernel start
 extern uint32_t msclock;  // 55 more at every tick; read it with interrupts disabled
 extern uint16_t chaincnt; // divider for chaining ticks to oldtimer (modulus 1)
 //
-// Written by a call that gives up the processor and by timer_isr:
+// Written by timer_isr at every entry, yieldreq also by the calls that give
+// up the processor (task_switch_as):
 extern int16_t yieldreq; // 1 from the call's decision to give up the processor
-                         // until timer_isr has taken note of it (task_switch_as)
+                         // until timer_isr has taken note of it
 extern int16_t slicecnt; // time-slice counter (threshold 1), reset at every switch
 //
 // Written by schedule, at a switch, and by adopt_main once:
@@ -40,6 +41,9 @@ extern TCB *curtask; // the running task; null until the kernel starts
 // Written by the kernel calls, and by schedule moving tasks between them:
 // readyq, blockedq and mboxes (list.h), the node counter serial, and in
 // sem.cpp the counters' slots.
+//
+// Written by the trace hooks (trace.h, trace.cpp): trace_state once, at the
+// first hook, and what the records have told so far.
 
 // ---- The interrupt state each kernel operation expects on entry and leaves
 // on its way out, checked in the checked build; nothing in the release build.
