@@ -3,6 +3,7 @@
 #include "console.h"
 #include "settings.h"
 #include "state.h"
+#include "state_look.h"
 
 PcxImage table_pic;
 PcxImage phil_pic[PHILOSOPHERS];
@@ -19,8 +20,9 @@ struct Label {
     uint8_t attr;
 };
 // Eleven cells each, so a new label always covers the old one.
-static const Label LABELS[3] = {
-    {"Pensando.  ", 0x70}, {"Hambriento.", 0x20}, {"Comiendo.  ", 0x40}};
+static const Label LABELS[3] = {{"Pensando.  ", STATE_LOOK[THINKING].attr},
+                                {"Hambriento.", STATE_LOOK[HUNGRY].attr},
+                                {"Comiendo.  ", STATE_LOOK[EATING].attr}};
 
 static void draw_labels() {
     for (int i = 0; i < PHILOSOPHERS; i++) {

@@ -5,7 +5,9 @@
 [[noreturn]] void kernel_panic(const char *what, const char *file, int line);
 
 #if !defined(NDEBUG) || defined(TOVRA_KCHECK)
+#define KCHECKED 1
 #define KASSERT(c) ((c) ? (void)0 : kernel_panic(#c, __FILE__, __LINE__))
 #else
+#define KCHECKED 0
 #define KASSERT(c) ((void)0)
 #endif

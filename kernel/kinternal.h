@@ -19,7 +19,7 @@ void task_destroy(Task *t);
 // Interrupts disabled.
 template <bool RECORD>
 inline void wake_key(uint32_t key) {
-    KASSERT(!cpu_if());
+    KCALL_MASKED();
     Node *pred;
     Task *t = blockedq.find_plain(key, pred);
     if (RECORD) trace_wake(key, t);

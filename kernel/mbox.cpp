@@ -4,6 +4,7 @@
 
 // Interrupts disabled in all three: the heap is used only here, masked.
 void MailboxList::send(uint32_t id, uint32_t value) {
+    KCALL_MASKED();
     Message *m = new (std::nothrow) Message(value);
     if (!m) {
         err = -2;
@@ -29,6 +30,7 @@ void MailboxList::send(uint32_t id, uint32_t value) {
 
 // receive, inline in kernel.h, blocks until this finds a message.
 bool MailboxList::take(uint32_t id, uint32_t &value) {
+    KCALL_MASKED();
     Mailbox *mb = find(id);
     Message *m = mb ? mb->messages().first() : nullptr;
     if (!m) return false;
@@ -47,6 +49,7 @@ bool MailboxList::take(uint32_t id, uint32_t &value) {
 }
 
 uint32_t MailboxList::peek(uint32_t id) {
+    KCALL_MASKED();
     Mailbox *mb = find(id);
     if (!mb) return 0;
     MessageList &q = mb->messages();
@@ -58,6 +61,7 @@ uint32_t MailboxList::peek(uint32_t id) {
 }
 
 void mbox_send(uint32_t id, uint32_t value) {
+    KCALL_ANY();
     cpu_cli();
     mboxes.send(id, value);
     trace_mbox(TR_MBOX_SEND, id, value);
@@ -65,6 +69,7 @@ void mbox_send(uint32_t id, uint32_t value) {
 }
 
 uint32_t mbox_peek(uint32_t id) {
+    KCALL_ANY();
     cpu_cli();
     uint32_t v = mboxes.peek(id);
     trace_mbox(TR_MBOX_PEEK, id, v);

@@ -2,8 +2,10 @@
 #include "kinternal.h"
 #include "trace.h"
 
+// Written by schedule at a switch (curtask also by adopt_main, once), with
+// interrupts disabled; read by every kernel call through curtask.
 TCB *curtask = nullptr;
-bool sched_idling = false;
+bool sched_idling = false; // only while schedule waits in idle()
 
 namespace {
 
@@ -12,7 +14,8 @@ bool flag_clear() { return !cpu_if(); }
 [[maybe_unused]] const bool guard_installed = (list_guard = flag_clear, true);
 
 // A dead task's stack is the one schedule runs on when it is retired, so it
-// waits here until a later schedule, which runs on another stack.
+// waits here until a later schedule, which runs on another stack. Written by
+// the switch only.
 Task *reaper = nullptr;
 
 // Out of the way of the switch, which then saves fewer registers.
@@ -100,6 +103,7 @@ bool choose(TCB &t) {
 int32_t adopt_main() { return readyq.adopt(); }
 
 int32_t TaskList::adopt() {
+    KCALL_MASKED();
     Task *t = new (std::nothrow) Task(TCB{nullptr, T_RUNNING, 0, nullptr});
     if (!t) {
         err = -2;
@@ -117,7 +121,8 @@ int32_t TaskList::adopt() {
 // has named them all already. Anything else goes the whole way, through
 // schedule. Interrupts disabled.
 void *task_pick(void *sp) {
-    KASSERT(!cpu_if() && guard_installed);
+    KCALL_MASKED();
+    KASSERT(guard_installed);
     curtask->savedsp = sp;
     if (__builtin_expect(reaper != nullptr || trace_wanted(), 0)) return pick_traced();
     Task *cur = readyq.current();
@@ -128,7 +133,8 @@ void *task_pick(void *sp) {
 }
 
 void schedule() {
-    KASSERT(!cpu_if() && guard_installed);
+    KCALL_MASKED();
+    KASSERT(guard_installed);
     if (reaper) reap();
     Task *cur = readyq.current();
     Task *first = cur->getnext(); // read before anything is unlinked

@@ -28,6 +28,8 @@ struct Slot {
     const uint16_t *counter;
     uint32_t waiters; // blocked or woken and not yet back in sem_wait
 };
+// Written by sem_wait's block and its return, and read by sem_signal's wake,
+// all with interrupts disabled.
 Slot slots[SEM_SLOTS];
 int used = 0; // slots with a counter, held or left
 
@@ -80,6 +82,7 @@ void free_left_slots(int s) {
 int sem_held = 0;
 
 uint32_t sem_hold(const uint16_t *counter) {
+    KCALL_MASKED();
     int s = slot_of(counter);
     if (s < 0) s = slot_take(counter);
     if (slots[s].waiters++ == 0) ++sem_held;
@@ -87,6 +90,7 @@ uint32_t sem_hold(const uint16_t *counter) {
 }
 
 void sem_release(uint32_t key) {
+    KCALL_MASKED();
     int s = int(key - SEM_KEYS);
     if (--slots[s].waiters) return;
     --sem_held;
@@ -94,6 +98,7 @@ void sem_release(uint32_t key) {
 }
 
 void sem_wake(const uint16_t *counter) {
+    KCALL_MASKED();
     int s = slot_of(counter);
     if (s < 0 || !slots[s].waiters) return;
     uint32_t key = SEM_KEYS + uint32_t(s);

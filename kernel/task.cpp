@@ -4,7 +4,7 @@
 #include "trace.h"
 
 namespace {
-int32_t stacks_alive = 0;
+int32_t stacks_alive = 0; // written where stacks are made and released, masked
 }
 
 int32_t kernel_live_stacks() { return stacks_alive; }
@@ -30,7 +30,7 @@ void task_destroy(Task *t) {
 // the first instruction of entry(arg), so the first switch to it is like
 // any other.
 int32_t TaskList::create(entry_t entry, uint32_t arg) {
-    KASSERT(!cpu_if());
+    KCALL_MASKED();
     if (!first()) {
         err = -3;
         return -3;
@@ -55,6 +55,7 @@ int32_t TaskList::create(entry_t entry, uint32_t arg) {
 }
 
 int32_t task_create(entry_t entry, uint32_t arg) {
+    KCALL_ANY();
     cpu_cli();
     int32_t r = readyq.create(entry, arg);
     cpu_sti();

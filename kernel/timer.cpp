@@ -4,12 +4,17 @@
 
 #include <cmath>
 
+// kernel.h says who writes each of them and when.
 uint32_t msclock = 0;
 int16_t yieldreq = 0;
 uint16_t chaincnt = 0;
 int16_t slicecnt = 0;
 int16_t timerhooked = 0;
 isr_t oldtimer = nullptr;
+
+#if KCHECKED
+void (*timer_isr_probe)() = nullptr;
+#endif
 
 namespace {
 
@@ -18,24 +23,14 @@ constexpr uint8_t TIMER_VECTOR = 0x08;
 
 } // namespace
 
-void timer_isr() {
-    KASSERT(!cpu_if());
-    if (yieldreq == 1) {
-        yieldreq = 0;
-        slicecnt = 1;
-        trace_voluntary();
-    } else {
-        // The previous handler first: it acknowledges IRQ 0.
-        if (chaincnt++ == 0) cpu_int(oldtimer);
-        if (chaincnt == 1) chaincnt = 0;
-        msclock += 55;
-        trace_tick();
-        if (sched_idling) return;
-    }
-    if (++slicecnt >= 1) {
-        slicecnt = 0;
-        cpu_switch(task_pick);
-    }
+// timer_isr itself is inline, in kernel.h.
+bool timer_tick() {
+    KCALL_MASKED();
+    if (chaincnt++ == 0) cpu_int(oldtimer);
+    if (chaincnt == 1) chaincnt = 0;
+    msclock += 55;
+    trace_tick();
+    return !sched_idling;
 }
 
 void timer_rate(int16_t hz) {
@@ -51,6 +46,7 @@ void timer_rate(int16_t hz) {
 }
 
 void kernel_run(int16_t on) {
+    KCALL_ANY();
     cpu_cli();
     if (on == 1) {
         // Without a current task the handler would have nowhere to save the
@@ -69,7 +65,8 @@ void kernel_run(int16_t on) {
 }
 
 void task_sleep(uint32_t ms) {
-    if (ms < 55) return;
+    if (ms < 55) return; // the flag as it was
+    KCALL_ANY();
     cpu_cli();
     curtask->wake = msclock + ms;
     task_switch_as(T_SLEEPING);
@@ -77,6 +74,7 @@ void task_sleep(uint32_t ms) {
 }
 
 void task_exit() {
+    KCALL_ANY(); // never leaves
     cpu_cli();
     task_switch_as(T_DEAD);
     kernel_panic("una tarea terminada volvio a ejecutarse", __FILE__, __LINE__);

@@ -31,7 +31,6 @@ const char *const KINDS[] = {"?",
                              "phil",
                              "role",
                              "mark"};
-const char *const WHYS[] = {"?", "rodaja", "duerme", "bloquea", "termina", "cede"};
 const char *const OBJECTS[] = {"?", "task", "sem", "mbox"};
 
 // Semaphores by address are told apart in a test by their last digits.
@@ -53,8 +52,7 @@ std::string describe(const Event &e) {
     case TR_TICK:
         return printed("tick %u", r.msclock);
     case TR_SWITCH: {
-        std::string s =
-            printed("switch %u->%u %s", r.b, r.c, r.flags <= TRACE_VOLUNTARY ? WHYS[r.flags] : "?");
+        std::string s = printed("switch %u->%u %s", r.b, r.c, why_word(r.flags));
         if (r.flags == TRACE_SLEEP) s += printed(" %llu", (unsigned long long)r.a);
         if (r.flags == TRACE_BLOCK) s += " " + key_text(r.a);
         return s;

@@ -3,6 +3,7 @@
 #include "live.h"
 
 #include "hostkeys.h"
+#include "state_look.h"
 #include "text.h"
 #include "utf8.h"
 
@@ -18,7 +19,6 @@ constexpr int NAME_W = 11;
 constexpr uint8_t A_BAR = 0x1F, A_PAUSED = 0x1E, A_TEXT = 0x07, A_HEAD = 0x0B, A_RUN = 0x0E;
 constexpr uint8_t A_KEYS = 0x70, A_HOLDER = 0x0C;
 // The text display's labels: black on grey, green, red.
-constexpr uint8_t A_STATE[3] = {0x70, 0x20, 0x40};
 
 int width(const std::string &utf8) {
     int n = 0;
@@ -210,7 +210,8 @@ void phil_rows(const Model &m, PanelText &out) {
         uint32_t hungry = p.state == PHIL_HUNGRY ? m.now().ms - p.since.ms : 0;
         std::string label = phil_state_name(p.state);
         out.put(row, 0, std::to_string(i + 1), A_TEXT);
-        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '), A_STATE[p.state]);
+        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '),
+                STATE_LOOK[p.state].attr);
         put_right(out, row, 21, std::to_string(p.meals), A_TEXT);
         put_right(out, row, 28, p.state == PHIL_HUNGRY ? tenths(hungry) : "-", A_TEXT);
         put_right(out, row, 35, tenths(std::max(p.hunger_max, hungry)), A_TEXT);

@@ -46,21 +46,22 @@ const char *phil_state_name(int16_t state) {
     return state >= 0 && state <= PHIL_EATING ? NAMES[state] : "?";
 }
 
+namespace {
+// Each reason for giving up the processor: its word in a record's line and
+// its phrase where a person reads it (the trace file, the report).
+struct WhyNames {
+    const char *word, *phrase;
+};
+const WhyNames WHYS[] = {
+    {"?", "fin del registro"}, {"rodaja", "rodaja agotada"}, {"duerme", "duerme"},
+    {"bloquea", "se bloquea"}, {"termina", "termina"},       {"cede", "cede"},
+};
+static_assert(sizeof WHYS / sizeof *WHYS == TRACE_VOLUNTARY + 1, "a name for every reason");
+} // namespace
+
+const char *why_word(uint8_t why) { return why <= TRACE_VOLUNTARY ? WHYS[why].word : "?"; }
+
 const char *why_name(uint8_t why) {
-    switch (why) {
-    case TRACE_SLICE:
-        return "rodaja agotada";
-    case TRACE_SLEEP:
-        return "duerme";
-    case TRACE_BLOCK:
-        return "se bloquea";
-    case TRACE_EXIT:
-        return "termina";
-    case TRACE_VOLUNTARY:
-        return "cede";
-    case WHY_LOST:
-        return "registros perdidos";
-    default:
-        return "fin del registro";
-    }
+    if (why == WHY_LOST) return "registros perdidos";
+    return why <= TRACE_VOLUNTARY ? WHYS[why].phrase : WHYS[0].phrase;
 }

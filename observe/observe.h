@@ -190,6 +190,7 @@ std::string mbox_name(const MboxView &m);           // "-1 (mutex)", "3 (filosof
 std::string key_name(const Model &m, uint32_t key); // "semáforo mutex", "buzón 2 (filosofo 3)"
 const char *phil_state_name(int16_t state);         // "pensando", "hambriento", "comiendo"
 const char *why_name(uint8_t why);
+const char *why_word(uint8_t why); // the same, one word, for a record's line
 
 // ---- Recording a run: the files named (either may be null) are written by a
 // thread of this module from the trace port's records; with `panel`, the

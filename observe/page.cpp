@@ -1,6 +1,7 @@
 // The report's page: one file, inline CSS and SVG, no script. Every figure's
 // cell carries its exact value in data-valor, the shown text being rounded.
 #include "report.h"
+#include "state_look.h"
 #include "text.h"
 
 #include <algorithm>
@@ -25,7 +26,9 @@ p.sub{color:#444;margin-top:0}
 table{border-collapse:collapse;font-size:14px}td,th{border:1px solid #bbb;padding:3px 8px}
 th{background:#eee;text-align:left}td{text-align:right}td.nombre{text-align:left}
 svg text{font-size:11px;font-family:sans-serif}
-.pensando{fill:#AAAAAA}.hambriento{fill:#00AA00}.comiendo{fill:#AA0000}
+)";
+// The philosophers' classes come between, in their states' colours.
+const char CSS_TASKS[] = R"(
 .lista{fill:#FFFF55}.dormida{fill:#5555FF}.bloqueada{fill:#AA5500}
 .marca{stroke:#000;stroke-width:1}.eje{stroke:#888;stroke-width:1}.fondo{fill:#f4f4f4}
 .leyenda span{display:inline-block;width:12px;height:12px;margin:0 4px 0 14px;vertical-align:middle}
@@ -124,6 +127,8 @@ void Page::write(const std::string &program, const std::string &how) {
     put("<!DOCTYPE html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">\n"
         "<title>TOVRA: informe de la ejecución</title>\n<style>");
     put(CSS);
+    for (int i = 0; i < 3; i++) put(printed(".%s{fill:%s}", PHIL_CLASS[i], STATE_LOOK[i].rgb));
+    put(CSS_TASKS);
     put("</style></head>\n<body>\n");
     intro(program, how);
     if (m.phils_seen()) invariant();
@@ -181,9 +186,10 @@ std::vector<Row> Page::rows() const {
 void Page::legend() {
     put("<p class=\"leyenda\">");
     if (m.phils_seen())
-        put("Filósofos: <span style=\"background:#AAAAAA\"></span>pensando"
-            "<span style=\"background:#00AA00\"></span>hambriento"
-            "<span style=\"background:#AA0000\"></span>comiendo.<br>");
+        put(printed("Filósofos: <span style=\"background:%s\"></span>pensando"
+                    "<span style=\"background:%s\"></span>hambriento"
+                    "<span style=\"background:%s\"></span>comiendo.<br>",
+                    STATE_LOOK[0].rgb, STATE_LOOK[1].rgb, STATE_LOOK[2].rgb));
     put("Tareas: <span style=\"background:#FFFF55\"></span>lista o en ejecución"
         "<span style=\"background:#5555FF\"></span>dormida"
         "<span style=\"background:#AA5500\"></span>bloqueada"

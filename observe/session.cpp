@@ -84,9 +84,7 @@ std::string ending_text(int sig) {
     if (sig == 0) return "el programa terminó";
     const char *name = sigabbrev_np(sig);
     std::string n = std::string("SIG") + (name ? name : "?");
-    bool crash =
-        sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGABRT;
-    return (crash ? "fallo grave (" : "interrumpido (") + n + ")";
+    return (pc_crash_signal(sig) ? "fallo grave (" : "interrumpido (") + n + ")";
 }
 
 void finish(Session &s) {

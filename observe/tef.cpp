@@ -1,5 +1,7 @@
 #include "tef.h"
 
+#include "state_look.h"
+
 #include <cinttypes>
 
 namespace {
@@ -25,8 +27,6 @@ void append_json(std::string &s, const std::string &v) {
     }
     s += '"';
 }
-
-const char *const PHIL_COLOUR[] = {"grey", "good", "terrible"};
 
 } // namespace
 
@@ -234,7 +234,7 @@ void TefWriter::phil_track(int i) {
     meta(PHILS_PID, i + 1, "thread_sort_index", "", i);
     start("B", PHILS_PID, i + 1, 0, phil_state_name(PHIL_THINKING));
     arg("msclock", 0);
-    line += ",\"cname\":\"grey\"";
+    line += std::string(",\"cname\":\"") + STATE_LOOK[PHIL_THINKING].trace_colour + "\"";
     write();
     phil_shown[i] = PHIL_THINKING;
 }
@@ -247,7 +247,7 @@ void TefWriter::phil_changed(const Model &m, int i, int16_t, const Stamp &) {
     write();
     start("B", PHILS_PID, i + 1, m.now().ns, phil_state_name(to));
     arg("msclock", m.now().ms);
-    line += std::string(",\"cname\":\"") + PHIL_COLOUR[to] + "\"";
+    line += std::string(",\"cname\":\"") + STATE_LOOK[to].trace_colour + "\"";
     write();
     phil_shown[i] = to;
 }

@@ -4,10 +4,8 @@
 #include "machine.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 
 namespace {
 constexpr uint16_t BDA = 0x0040;
@@ -22,7 +20,6 @@ KeyEvent kbc_queue[KBC_SIZE];
 std::atomic<uint32_t> kbc_head{0}, kbc_tail{0};
 std::mutex kbc_producers;
 uint8_t kbc_last = 0;
-pthread_t cpu_thread;
 
 uint16_t bda_word(uint16_t off) {
     uint16_t w;
@@ -88,7 +85,7 @@ void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
         kbc_queue[tail % KBC_SIZE] = KeyEvent{ch, scan, press};
         kbc_tail.store(tail + 1, std::memory_order_release);
     }
-    pthread_kill(cpu_thread, irq_signal(1));
+    irq_kick(1);
 }
 
 uint32_t pc_key_room() {
@@ -100,7 +97,6 @@ uint32_t pc_key_room() {
 bool pc_keyboard_hooked() { return dos_getvect(0x09) != bios_keyboard; }
 
 void bios_power_on() {
-    cpu_thread = pthread_self();
     set_bda_word(KB_HEAD, KB_START);
     set_bda_word(KB_TAIL, KB_START);
     dos_setvect(0x08, bios_timer);

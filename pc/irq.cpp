@@ -22,7 +22,7 @@ namespace {
 std::atomic<uint32_t> serviced{0};
 uint32_t idle_seen = 0;
 std::atomic<isr_t> vectors[256];
-pthread_t cpu_thread;
+pthread_t cpu_thread; // the one thread that runs the system, and takes its interrupts
 
 constexpr int LINES = 2;
 const int line_signal[LINES] = {SIGALRM, SIGUSR2};

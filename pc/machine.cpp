@@ -91,15 +91,8 @@ __attribute__((section(".preinit_array"), used)) void (*early)(int, char **,
 enum class Ending { NONE, CRASH, TERMINATE, STOP, CONTINUE };
 
 Ending ending_of(int sig) {
+    if (pc_crash_signal(sig)) return Ending::CRASH;
     switch (sig) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGILL:
-    case SIGFPE:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS:
-        return Ending::CRASH;
     case SIGHUP:
     case SIGINT:
     case SIGQUIT:
@@ -245,9 +238,24 @@ void install_end_handlers() {
     atexit(machine_end);
 }
 
-// Runs before every ordinary static constructor, so the system, its tests
-// and the front ends all find the machine up. The ending handlers come before
-// the timer, whose ticks a termination must be able to stop.
+// What runs before main, all of it, in this order; this is the one place
+// that says so.
+//  1. early_power_on, from the program's preinit array, before any library's
+//     constructor: descriptors 0 to 2 open, and a stack large enough.
+//  2. power_on, here, a constructor of priority 101, before every ordinary
+//     static constructor, so that the system, its tests and the screens all
+//     find the machine up: disk, interrupt controller, BIOS, the ending
+//     handlers (before the timer, whose ticks a termination must be able to
+//     stop), timer chip, clock.
+//  3. The ordinary static constructors, in link order: the kernel's lists
+//     readyq, blockedq and mboxes, in that order (kernel/list.cpp); the
+//     screens' registration (pc/host/frontend.cpp) and the recorder's
+//     (observe/autostart.cpp), each a static object that registers itself
+//     here and is started at once, the machine being up. Nothing calls them
+//     by name, so they are linked as OBJECT libraries; this file itself is
+//     kept in every program by the anchor pc_machine_anchor on the link line.
+// A program linked without the screens or the recorder (a unit test) runs
+// without them. Then main, the system's own.
 __attribute__((constructor(101))) void power_on() {
     disk_power_on(); // first: it sets the environment, before any thread exists
     irq_install_host();

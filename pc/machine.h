@@ -2,6 +2,7 @@
 // by benchmarks. The system never includes this header.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
@@ -108,6 +109,16 @@ void pc_register_frontend(const PcFrontend *fe);
 // `stack` bytes of stack. Every signal stays with the CPU thread: interrupts
 // are its business. pthread_create's result.
 int pc_host_thread(pthread_t *thread, void *(*run)(void *), size_t stack);
+
+// The signals that end the machine as a crash ("fallo grave"): a fault of the
+// program's own. Every other signal that ends it interrupts it. The one list,
+// for the machine's line, the screens' own thread and the run's report.
+constexpr int PC_CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+constexpr bool pc_crash_signal(int sig) {
+    for (int s : PC_CRASH_SIGNALS)
+        if (s == sig) return true;
+    return false;
+}
 
 // The exit status when the machine cannot run at all (a stack too small,
 // no thread for its screen), after one line on standard error that says why.

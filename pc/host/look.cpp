@@ -209,8 +209,7 @@ void take_own_faults() {
     if (sigaltstack(&ss, &replaced_stack) != 0) replaced_stack.ss_flags = SS_DISABLE;
     sigset_t faults;
     sigemptyset(&faults);
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS})
-        sigaddset(&faults, sig);
+    for (int sig : PC_CRASH_SIGNALS) sigaddset(&faults, sig);
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
 }
 

@@ -15,6 +15,7 @@ void ticker(uint32_t letter) {
 
 // Leaves its letter, sleeps, leaves it again on waking, and stops.
 uint32_t slept_from, slept_until;
+bool slept_flag; // the interrupt flag as task_sleep left it
 uint32_t sleep_for = 55;
 void sleeper(uint32_t letter) {
     trail += char(letter);
@@ -22,6 +23,7 @@ void sleeper(uint32_t letter) {
     slept_from = msclock;
     cpu_sti();
     task_sleep(sleep_for);
+    slept_flag = cpu_if();
     cpu_cli();
     slept_until = msclock;
     cpu_sti();
@@ -215,6 +217,7 @@ KERNEL_TEST(Kernel, SleepOfOneTickWakesTwoTicksLater) {
     tick(); // t + 110: woken
     EXPECT_EQ(trail, "Ss");
     EXPECT_EQ(slept_until, slept_from + 110);
+    EXPECT_TRUE(slept_flag);
 }
 
 KERNEL_TEST(Kernel, DueSleeperRunsBeforeTheReadyHead) {
@@ -341,7 +344,71 @@ KERNEL_TEST(Kernel, HardwareTickChainsFirstVoluntaryEntryNever) {
     EXPECT_EQ(msclock, 110u);
     EXPECT_EQ(chaincnt, 0);
     EXPECT_EQ(slicecnt, 0);
-    EXPECT_EQ(yieldreq, 0);
+}
+
+// What timer_isr found at each entry, before it acted on it.
+struct Entry {
+    int16_t yieldreq, tstate;
+    uint32_t msclock;
+    bool flag;
+};
+Entry entries[8];
+int entered;
+void note_entry() {
+    if (entered < 8) entries[entered++] = {yieldreq, curtask->tstate, msclock, cpu_if()};
+}
+
+uint16_t empty_counter;
+void sleeps(uint32_t) { task_sleep(55 * 1000); }
+void exits(uint32_t) { task_exit(); }
+void blocks(uint32_t) {
+    cpu_cli();
+    task_block(0xB10C);
+}
+void waits_on_zero(uint32_t) { sem_wait(&empty_counter); }
+void receives_from_empty(uint32_t) { mbox_receive(77); }
+
+// Every call that gives up the processor marks yieldreq and enters timer_isr,
+// which takes the voluntary branch: no clock, no chaining, the mark cleared.
+// A hardware tick enters it unmarked.
+KERNEL_TEST(Kernel, EveryCallThatGivesUpTheProcessorEntersTheHandlerMarked) {
+    struct Case {
+        const char *what;
+        entry_t task;
+        int16_t state; // the task's state as the handler finds it
+    };
+    const Case cases[] = {
+        {"task_sleep", sleeps, T_SLEEPING},
+        {"task_exit", exits, T_DEAD},
+        {"return from the entry function", returns_at_once, T_DEAD},
+        {"task_block", blocks, T_BLOCKED},
+        {"sem_wait on 0", waits_on_zero, T_BLOCKED},
+        {"mbox_receive of an empty mailbox", receives_from_empty, T_BLOCKED},
+    };
+    kernel_run(1);
+    timer_isr_probe = note_entry;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        task_create(c.task, 0);
+        entered = 0;
+        cpu_cli();
+        uint32_t before = msclock;
+        cpu_sti();
+        tick(); // the task runs and gives up the processor, and main is back
+        ASSERT_EQ(entered, 2);
+        EXPECT_EQ(entries[0].yieldreq, 0) << "the tick";
+        EXPECT_EQ(entries[1].yieldreq, 1) << "the call";
+        EXPECT_EQ(entries[1].tstate, c.state);
+        EXPECT_FALSE(entries[0].flag || entries[1].flag);
+        EXPECT_EQ(entries[1].msclock, before + 55);
+        cpu_cli();
+        EXPECT_EQ(msclock, before + 55) << "the voluntary entry moved the clock";
+        EXPECT_EQ(yieldreq, 0);
+        EXPECT_EQ(slicecnt, 0);
+        EXPECT_EQ(running_key(), 0u);
+        cpu_sti();
+    }
+    timer_isr_probe = nullptr;
 }
 
 } // namespace
@@ -356,6 +423,37 @@ KERNEL_TEST(Kernel, KernelDataTouchedWithInterruptsEnabledStops) {
     EXPECT_DEATH(task_wake(5), "fallo interno");
     EXPECT_DEATH(readyq.find(0), "fallo interno");
     EXPECT_DEATH(mboxes.send(1, 1), "fallo interno");
+    EXPECT_DEATH(task_block(5), "fallo interno");
+    EXPECT_DEATH(schedule(), "fallo interno");
+    EXPECT_DEATH(timer_isr(), "fallo interno");
+}
+
+// A kernel call returns with interrupts enabled whatever the state it was
+// called in (the main task's calls that do not switch; SleepOfOneTick...
+// shows task_sleep's).
+uint16_t one_unit;
+KERNEL_TEST(Kernel, EveryCallReturnsWithInterruptsEnabled) {
+    struct Case {
+        const char *what;
+        void (*call)();
+    };
+    const Case cases[] = {
+        {"kernel_run(1)", [] { kernel_run(1); }},
+        {"task_create", [] { task_create(returns_at_once, 'A'); }},
+        {"sem_signal", [] { sem_signal(&one_unit); }},
+        {"sem_wait on 1", [] { sem_wait(&one_unit); }},
+        {"mbox_send", [] { mbox_send(3, 30); }},
+        {"mbox_peek", [] { mbox_peek(3); }},
+        {"mbox_receive of a message", [] { mbox_receive(3); }},
+    };
+    kernel_run(1);
+    for (bool masked : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (masked ? ", called masked" : ", called enabled"));
+            if (masked) cpu_cli();
+            c.call();
+            EXPECT_TRUE(cpu_if());
+        }
 }
 
 } // namespace

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, Ends, ::testing::ValuesIn(cases),
 // system sends to end it, and the faults.
 TEST(Ends, EverySignalThatWouldEndItGivesBackAndSaysWhich) {
     for (const EndingSignal &s : ending_signals()) {
+        // The list that the screens' thread and the run's report read too.
+        EXPECT_EQ(pc_crash_signal(s.sig), s.fault) << s.name;
         std::string why;
         for (char c : ending_line(s)) {
             if (strchr("()+.", c)) why += '\\';
