@@ -336,6 +336,29 @@ TEST_P(ResizeStorm, EndsWithTheScreenAFreshRedrawWouldDraw) {
 INSTANTIATE_TEST_SUITE_P(Displays, ResizeStorm, ::testing::ValuesIn(DISPLAYS),
                          [](const auto &i) { return std::string(i.param.name); });
 
+// ---- TOVRA_PANEL with a value it does not know: warned of, and the panel
+// shown, as the warning says ("se usa 1"); "0" alone hides it.
+TEST(PanelSetting, AnUnknownValueShowsThePanel) {
+    const std::string values[] = {"SIXEL", "2", "yes", "-1", "'1 '", std::string(3000, '1'), "0"};
+    for (const std::string &v : values) {
+        SCOPED_TRACE(v.substr(0, 12));
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[0], TEXT, "TOVRA_SCREEN=terminal TOVRA_PAUSE=1 TOVRA_PANEL=" + v),
+                   120, 30);
+        // Paused at its start, the page has its states but not yet its names.
+        ASSERT_TRUE(eventually([&] { return tmux.shows("Pensando."); }, PATIENCE_S))
+            << tmux.plain();
+        // Paused, the panel says so once drawn; hidden, F9 brings it.
+        if (v == "0") {
+            EXPECT_FALSE(tmux.shows("en pausa"));
+            tmux.keys("F9");
+        }
+        EXPECT_TRUE(eventually([&] { return tmux.shows("en pausa"); }, PATIENCE_S)) << tmux.plain();
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
 // ---- The end comes while the picture is being drawn into a large pane, as
 // fast as the terminal takes it: the give-back waits for the frame under
 // way, and the line starts on a line of its own, with no frame after it.
