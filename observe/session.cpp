@@ -42,7 +42,6 @@ struct Session {
     OutStream trace_out;
     FILE *trace = nullptr;
     bool report = false;
-    std::string trace_said; // its failure, said on the note line while the run went on
     bool panel = false;
     std::string program;
     std::mutex lock; // the model and its listeners: this thread feeds them, the panel reads
@@ -72,7 +71,7 @@ void open_files(Session &s) {
             setvbuf(s.trace, nullptr, _IOFBF, 1 << 20);
             s.model.listen(s.tef = new TefWriter(s.trace));
         } else {
-            host_note_post(s.trace_said = error);
+            host_note_post(error);
         }
     }
     if (s.want_report) {
@@ -131,12 +130,12 @@ void flush_trace(Session &s) {
     if (!s.trace) return;
     fflush(s.trace);
     std::lock_guard<std::mutex> hold(s.lock);
-    if (cut_if_failed(s))
-        host_note_post(s.trace_said = outfile_text_cut(s.trace_at, s.trace_out.err()));
+    if (cut_if_failed(s)) host_note_post(outfile_text_cut(s.trace_at, s.trace_out.err()));
 }
 
-// The screen is given back by now: what went wrong is said on standard
-// error, again if it was said on the note line.
+// The screen is given back by now: what went wrong at the end is said on
+// standard error. What went wrong before was posted to the front end, which
+// says it again after the run where it was on the note line.
 void finish(Session &s) {
     while (pump(s) > 0) {
     }
@@ -148,10 +147,9 @@ void finish(Session &s) {
     if (s.tef) {
         s.tef->end(s.model, how.c_str());
         fflush(s.trace);
-        if (cut_if_failed(s)) s.trace_said = outfile_text_cut(s.trace_at, s.trace_out.err());
+        if (cut_if_failed(s)) said.push_back(outfile_text_cut(s.trace_at, s.trace_out.err()));
         fclose(s.trace);
     }
-    if (!s.trace_said.empty()) said.push_back(s.trace_said);
     if (s.report) {
         char *page = nullptr;
         size_t size = 0;

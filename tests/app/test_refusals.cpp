@@ -458,8 +458,8 @@ TEST_P(EachBuild, ADiskThatFillsCutsTheTraceWholeAndSaysSo) {
                       "disco.\n";
     std::string no_report = "TOVRA: no se pudo escribir el informe (TOVRA_REPORT=" + disk +
                             "/r.html): no queda espacio en el disco.\n";
-    // Said at once (nothing is drawn here), then again after the run.
-    EXPECT_EQ(r.out, cut + cut + no_report);
+    // Said once, at once, as a failed capture is where nothing is drawn.
+    EXPECT_EQ(r.out, cut + no_report);
     EXPECT_EQ(trace_ending(dir / "t.json"),
               "fin del registro / cortado: no queda espacio en el disco\n");
     EXPECT_EQ(file_text(dir / "r.html"), "ayer\n") << "yesterday's report lost";

@@ -359,6 +359,34 @@ TEST(PanelSetting, AnUnknownValueShowsThePanel) {
     }
 }
 
+// ---- A disk that fills while the text display runs: the note line says the
+// trace was cut while the run goes on, and the line is said again once the
+// terminal is the user's. The disk is a small memory file system in a mount
+// namespace of the run's own.
+TEST(FullDisk, SaidOnTheNoteLineAndAgainAfterTheRun) {
+    if (shell_output("unshare -rm true 2>&1 && echo yes") != "yes\n")
+        GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+    TmuxSession tmux;
+    std::string disk = tmux.dir() + "/disco";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    tmux.start(
+        "ulimit -c 0; unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cd \"$2\" "
+        "&& exec env TOVRA_SCREEN=terminal TOVRA_SPEED=200 TOVRA_TRACE=\"$0/t.json\" "
+        "\"$1\" -t' " +
+            in_quotes(disk) + " " + in_quotes(BUILDS[1].program) + " " + in_quotes(PICTURES),
+        120, 30);
+    const std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
+                            "/t.json) se ha cortado tras su último suceso entero: no queda "
+                            "espacio en el disco.";
+    // On the note line, as much of it as the row holds.
+    ASSERT_TRUE(eventually([&] { return tmux.shows(cut.substr(0, 100)); }, PATIENCE_S))
+        << tmux.plain();
+    EXPECT_TRUE(tmux.shows("filosofo 1")) << tmux.plain();
+    tmux.keys("Escape");
+    expect_terminal_back(tmux, 0);
+    EXPECT_EQ(lines_with(tmux.joined(), "TOVRA:"), std::vector<std::string>{cut}) << tmux.joined();
+}
+
 // ---- The end comes while the picture is being drawn into a large pane, as
 // fast as the terminal takes it: the give-back waits for the frame under
 // way, and the line starts on a line of its own, with no frame after it.

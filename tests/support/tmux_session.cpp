@@ -177,6 +177,7 @@ void TmuxSession::start(const std::string &command, int cols, int rows) {
 
 std::string TmuxSession::capture() { return shell_output(tmux_ + "capture-pane -p -e -N -t demo"); }
 std::string TmuxSession::plain() { return shell_output(tmux_ + "capture-pane -p -t demo"); }
+std::string TmuxSession::joined() { return shell_output(tmux_ + "capture-pane -p -J -t demo"); }
 
 std::string TmuxSession::pane(const char *fmt) {
     std::string s = shell_output(tmux_ + "display -p -t demo '" + fmt + "'");

@@ -37,6 +37,7 @@ class TmuxSession {
     void start(const std::string &command, int cols = 100, int rows = 30);
     std::string capture(); // with colours (-e)
     std::string plain();
+    std::string joined(); // plain, with the rows a long line wrapped onto joined
     std::string pane(const char *fmt);
     void keys(const std::string &k);
     void resize(int cols, int rows);
