@@ -307,15 +307,22 @@ TEST_P(ResizeStorm, EndsWithTheScreenAFreshRedrawWouldDraw) {
                 tmux, [&] { return tmux.shows("en pausa"); }, before));
         else
             ASSERT_TRUE(eventually([&] { return tmux.shows("ticks"); }, PATIENCE_S));
-        // In ten bursts of ten, then 60 x 20 and straight back.
+        // In ten bursts of ten.
         for (int burst = 0; burst < 10; burst++) {
             std::vector<std::pair<int, int>> sizes;
             for (int i = 0; i < 10; i++)
                 sizes.emplace_back(60 + int(sizes_from() % 141), 20 + int(sizes_from() % 41));
+            if (burst == 9) sizes.emplace_back(120, 30); // the panel beside the page again
             tmux.resizes(sizes);
         }
+        // Running through the storm, then still, so that the panel's figures
+        // stay as they are while the screen is compared; then the quick
+        // round trip.
+        if (!paused) tmux.keys("F5");
+        std::string still;
+        ASSERT_TRUE(settled(
+            tmux, [&] { return tmux.shows("en pausa"); }, still));
         tmux.resizes({{60, 20}, {120, 30}});
-        if (!paused) tmux.keys("F5"); // still, to be compared
         std::string after, redrawn;
         ASSERT_TRUE(settled(
             tmux, [&] { return resizes_taken(tmux, pid) && tmux.shows("en pausa"); }, after))
