@@ -32,10 +32,12 @@ const char *WHY_READ_ONLY = "es de solo lectura";
 const char *WHY_DANGLING = "es un enlace simbólico a un nombre que no existe";
 
 // ---- The files the program reads: every picture of its disk, the folder
-// the machine moved to at power-on.
+// the machine moved to at power-on. Never freed: the files may first be
+// opened at the very end of a run, after every static object is gone.
 std::vector<std::pair<dev_t, ino_t>> &pictures() {
-    static std::vector<std::pair<dev_t, ino_t>> found;
+    static auto *kept = new std::vector<std::pair<dev_t, ino_t>>;
     static bool looked = false;
+    std::vector<std::pair<dev_t, ino_t>> &found = *kept;
     if (looked) return found;
     looked = true;
     DIR *d = opendir(".");
