@@ -141,6 +141,9 @@ void finish(Session &s) {
     }
     flush_trace(s);
     std::lock_guard<std::mutex> hold(s.lock);
+    // Interrupted before its first record (Ctrl-C as the scene appears): the
+    // run had begun, and its files say how it ended.
+    if (!s.opened && s.end_sig.load() != 0) open_files(s);
     s.model.finish();
     std::string how = ending_text(s.end_sig.load());
     std::vector<std::string> said;
