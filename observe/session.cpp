@@ -4,7 +4,9 @@
 // never freed: its end may come from a signal handler or from the last exit
 // handler, after every static object is gone.
 #include "live.h"
+#include "notes.h"
 #include "observe.h"
+#include "outfile.h"
 #include "report.h"
 #include "tef.h"
 
@@ -34,7 +36,12 @@ constexpr int END_WAIT_MS = 10000;
 constexpr size_t THREAD_STACK = 2 << 20;
 
 struct Session {
-    FILE *trace = nullptr, *report = nullptr;
+    // The files are opened with the first record, on this module's thread.
+    OutTarget trace_at, report_at;
+    bool want_trace = false, want_report = false, opened = false;
+    OutStream trace_out;
+    FILE *trace = nullptr;
+    bool report = false;
     bool panel = false;
     std::string program;
     std::mutex lock; // the model and its listeners: this thread feeds them, the panel reads
@@ -53,10 +60,31 @@ struct Session {
 Session *session = nullptr;
 std::atomic<bool> ending{false};
 
+// Before the first record is applied: nothing was opened for a run that
+// never started.
+void open_files(Session &s) {
+    s.opened = true;
+    if (s.want_trace) {
+        std::string error;
+        s.trace = s.trace_out.open(s.trace_at, error);
+        if (s.trace) {
+            setvbuf(s.trace, nullptr, _IOFBF, 1 << 20);
+            s.model.listen(s.tef = new TefWriter(s.trace));
+        } else {
+            host_note_post(error);
+        }
+    }
+    if (s.want_report) {
+        s.report = true;
+        s.model.listen(&s.pages);
+    }
+}
+
 size_t pump(Session &s) {
     size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
     Event e;
     std::lock_guard<std::mutex> hold(s.lock);
+    if (n > 0 && !s.opened) open_files(s);
     for (size_t i = 0; i < n; ++i)
         if (decode(s.batch[i], &e)) s.model.apply(e);
     s.read.fetch_add(n, std::memory_order_release);
@@ -87,51 +115,71 @@ std::string ending_text(int sig) {
     return (pc_crash_signal(sig) ? "fallo grave (" : "interrumpido (") + n + ")";
 }
 
+// A write the disk refused: the file is closed after its last whole event,
+// and the run goes on without it. Called with the lock held.
+bool cut_if_failed(Session &s) {
+    if (!s.tef || !s.trace_out.failed()) return false;
+    std::string why = "cortado: " + outfile_reason(s.trace_out.err());
+    s.trace_out.cut(s.tef->cut_closing(s.model, why.c_str()));
+    return true;
+}
+
+void flush_trace(Session &s) {
+    if (!s.trace) return;
+    fflush(s.trace);
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (cut_if_failed(s)) host_note_post(outfile_text_cut(s.trace_at, s.trace_out.err()));
+}
+
+// The screen is given back by now: what went wrong at the end is said on
+// standard error. What went wrong before was posted to the front end, which
+// says it again after the run where it was on the note line.
 void finish(Session &s) {
     while (pump(s) > 0) {
     }
+    flush_trace(s);
     std::lock_guard<std::mutex> hold(s.lock);
+    // Interrupted before its first record (Ctrl-C as the scene appears): the
+    // run had begun, and its files say how it ended.
+    if (!s.opened && s.end_sig.load() != 0) open_files(s);
     s.model.finish();
     std::string how = ending_text(s.end_sig.load());
+    std::vector<std::string> said;
     if (s.tef) {
         s.tef->end(s.model, how.c_str());
+        fflush(s.trace);
+        if (cut_if_failed(s)) said.push_back(outfile_text_cut(s.trace_at, s.trace_out.err()));
         fclose(s.trace);
     }
     if (s.report) {
-        s.pages.write(s.report, s.model, s.program, how);
-        fclose(s.report);
+        char *page = nullptr;
+        size_t size = 0;
+        FILE *mem = open_memstream(&page, &size);
+        std::string error;
+        if (mem) {
+            s.pages.write(mem, s.model, s.program, how);
+            fclose(mem);
+        }
+        if (!mem || !outfile_replace(s.report_at, std::string(page ? page : "", size), error))
+            said.push_back(error.empty() ? outfile_text_not_written(s.report_at, ENOMEM) : error);
+        free(page);
     }
+    for (const std::string &line : said) fprintf(stderr, "%s\n", line.c_str());
 }
 
 void *run(void *) {
     Session &s = *session;
-    if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
-    if (s.report) s.model.listen(&s.pages);
     if (s.panel) s.model.listen(&s.live);
     size_t drained = 0;
     while (!s.quit.load()) {
         wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
         drained = 0;
         for (size_t n = BATCH; n == BATCH;) drained += n = pump(s);
-        if (s.trace) fflush(s.trace);
+        flush_trace(s);
     }
     finish(s);
     s.done.store(true);
     return nullptr;
-}
-
-FILE *open_for(const char *path, const char *what) {
-    FILE *f = fopen(path, "w");
-    if (!f)
-        fprintf(stderr, "TOVRA: no se puede escribir %s en %s (%s); la ejecución sigue sin él.\n",
-                what, path, strerror(errno));
-    return f;
-}
-
-bool same_file(FILE *a, FILE *b) {
-    struct stat sa, sb;
-    return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 std::string program_name() {
@@ -176,8 +224,6 @@ void give_up(Session *s) {
     fputs("TOVRA: sin hilo para el registro y el panel (falta memoria o procesos); la "
           "ejecución sigue sin ellos.\n",
           stderr);
-    if (s->trace) fclose(s->trace);
-    if (s->report) fclose(s->report);
     for (int fd : s->wake)
         if (fd >= 0) close(fd);
     delete s;
@@ -185,30 +231,34 @@ void give_up(Session *s) {
 
 } // namespace
 
-bool observe_start(const char *trace_path, const char *report_path, bool panel) {
+namespace {
+
+// Each name checked with nothing opened; the files are opened when the run
+// gives them their first record.
+bool start_session(const char *trace_given, const char *trace_path, const char *report_given,
+                   const char *report_path, bool panel) {
     if (session) return true;
-    FILE *trace = trace_path && *trace_path ? open_for(trace_path, "el registro") : nullptr;
-    FILE *report = report_path && *report_path ? open_for(report_path, "el informe") : nullptr;
-    if (trace && report && same_file(trace, report)) {
-        fputs("TOVRA: TOVRA_TRACE y TOVRA_REPORT nombran el mismo fichero; solo se escribe el "
-              "registro.\n",
-              stderr);
-        fclose(report);
-        report = nullptr;
+    OutTarget trace_at, report_at;
+    bool trace = trace_path && *trace_path &&
+                 outfile_check("TOVRA_TRACE", "el registro", trace_given, trace_path, trace_at);
+    bool report = report_path && *report_path &&
+                  outfile_check("TOVRA_REPORT", "el informe", report_given, report_path, report_at);
+    if (trace && report && trace_at.identity == report_at.identity && !trace_at.discard) {
+        fprintf(stderr, "%s\n", outfile_text_same().c_str());
+        report = false;
     }
     if (!trace && !report && !panel) return false;
     if (!pc_trace_start(QUEUE)) {
         fputs("TOVRA: no hay memoria para el registro; la ejecución sigue sin él.\n", stderr);
-        if (trace) fclose(trace);
-        if (report) fclose(report);
         return false;
     }
     session = new Session;
-    session->trace = trace;
-    session->report = report;
+    session->trace_at = trace_at;
+    session->report_at = report_at;
+    session->want_trace = trace;
+    session->want_report = report;
     session->panel = panel;
     session->program = program_name();
-    if (trace) setvbuf(trace, nullptr, _IOFBF, 1 << 20);
     if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) session->wake[0] = session->wake[1] = -1;
     if (!start_thread(*session)) {
         give_up(session);
@@ -219,18 +269,23 @@ bool observe_start(const char *trace_path, const char *report_path, bool panel) 
     return true;
 }
 
-namespace {
 std::string from_start_dir(const char *path) {
     if (!path || !*path || path[0] == '/') return path ? path : "";
     return std::string(pc_start_dir()) + "/" + path;
 }
+
 } // namespace
 
+bool observe_start(const char *trace_path, const char *report_path, bool panel) {
+    return start_session(trace_path, trace_path, report_path, report_path, panel);
+}
+
 void observe_start_from_environment() {
-    std::string trace = from_start_dir(getenv("TOVRA_TRACE"));
-    std::string report = from_start_dir(getenv("TOVRA_REPORT"));
+    const char *trace_given = getenv("TOVRA_TRACE"), *report_given = getenv("TOVRA_REPORT");
+    std::string trace = from_start_dir(trace_given);
+    std::string report = from_start_dir(report_given);
     if (trace.empty() && report.empty() && !panel_possible()) return;
-    observe_start(trace.c_str(), report.c_str(), panel_possible());
+    start_session(trace_given, trace.c_str(), report_given, report.c_str(), panel_possible());
 }
 
 bool observe_sync() {

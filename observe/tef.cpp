@@ -279,12 +279,22 @@ void TefWriter::end(const Model &m, const char *how) {
         arg("msclock", m.now().ms);
         write();
     }
+    finale(m, how);
+    write();
+    fputs("\n]\n", out);
+}
+
+void TefWriter::finale(const Model &m, const char *how) {
     start("i", TASKS_PID, 0, m.now().ns, "fin del registro");
     arg("registros", (long long)m.records);
     arg("perdidos", (long long)m.lost);
     arg("msclock", m.now().ms);
     arg("fin", how);
     line += ",\"s\":\"g\"";
-    write();
-    fputs("\n]\n", out);
+}
+
+std::string TefWriter::cut_closing(const Model &m, const char *how) {
+    finale(m, how);
+    if (!args.empty()) line += ",\"args\":{" + args + "}";
+    return line + "}\n]\n";
 }

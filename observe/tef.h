@@ -15,6 +15,9 @@ class TefWriter : public Listener {
     explicit TefWriter(FILE *out);
     // Closes what is still open at the model's now, then the array.
     void end(const Model &m, const char *how);
+    // The same closing for a file cut short after its last whole line: the
+    // last event, and the array's end.
+    std::string cut_closing(const Model &m, const char *how);
 
     void task_named(const Model &, const TaskView &) override;
     void run_began(const Model &, const TaskView &) override;
@@ -36,6 +39,7 @@ class TefWriter : public Listener {
     void arg(const char *key, long long value);
     void arg(const char *key, const std::string &value);
     void write();
+    void finale(const Model &m, const char *how);
     void meta(int pid, int tid, const char *what, const std::string &name, long long sort);
     void phil_track(int i);
     int track(const Model &m, uint32_t key);

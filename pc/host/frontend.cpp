@@ -30,7 +30,8 @@ constexpr size_t THREAD_STACK = 8 << 20;
 // same wherever a screen may show it, so that F9 shows the whole run.
 void read_panel_setting() {
     const char *v = getenv("TOVRA_PANEL");
-    bool shown = !v || !*v || strcmp(v, "1") == 0;
+    // Only "0" hides it: an unknown value is warned of and taken as 1, as the line says.
+    bool shown = !v || strcmp(v, "0") != 0;
     if (v && *v && strcmp(v, "0") != 0 && strcmp(v, "1") != 0)
         fprintf(stderr, "TOVRA_PANEL=%s no es valido (0 o 1): se usa 1.\n", v);
     panel_show(shown);
@@ -85,10 +86,13 @@ void fe_start() {
     // Code page 437 goes out as UTF-8 whatever the user's locale says.
     setlocale(LC_CTYPE, "");
     if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
-    // Resizes are polled; a handler would run on the CPU thread, inside a task.
+    // No handler for resizes: it would run on the CPU thread, inside a task;
+    // the screen's thread reads them (tty.h). Ignored, so that curses puts
+    // no handler of its own there.
     struct sigaction sa;
     if (sigaction(SIGWINCH, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL)
         signal(SIGWINCH, SIG_IGN);
+    host_watch_resizes();
     memcpy(front.settings.poweron_page, pc_text_page(), TEXT_PAGE_BYTES);
     int *wake = front.settings.wake_pipe;
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) wake[0] = wake[1] = -1;

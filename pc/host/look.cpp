@@ -13,6 +13,7 @@
 
 #include "input.h"
 #include "machine.h"
+#include "notes.h"
 #include "state.h"
 #include "termtype.h"
 #include "tty.h"
@@ -188,6 +189,7 @@ void loop() {
         resume_if_continued();
         video_snapshot(look.video);
         look.system_shows = look.system_shows || system_shows(look.video);
+        for (std::string line; host_note_take(line);) front_capture_note(line, true);
         if (look.system_shows) look_once();
         pc_mode_shown(look.video.mode);
         wait_for_work(next_wait_ms());

@@ -141,7 +141,8 @@ std::string TerminalGraphic::note() {
 
 void TerminalGraphic::refresh(const VideoSnapshot &video) {
     TermSize size;
-    bool resized = term_size(size) && size != size_;
+    bool winched = host_term_resized();
+    bool resized = term_size(size) && (winched || size != size_);
     if (!resized) size = size_;
     // F9 lays the picture out again, as a resize does.
     bool moved =

@@ -246,7 +246,8 @@ void TerminalText::place_panel() {
 
 void TerminalText::refresh(const VideoSnapshot &video) {
     int cols, rows;
-    if (host_term_size(1, &cols, &rows) && (cols != cols_ || rows != rows_)) {
+    bool resized = host_term_resized();
+    if (host_term_size(1, &cols, &rows) && (resized || cols != cols_ || rows != rows_)) {
         cols_ = cols;
         rows_ = rows;
         resizeterm(rows, cols);

@@ -1,8 +1,11 @@
 #include "tty.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -153,4 +156,23 @@ bool host_term_size(int fd, int *cols, int *rows) {
     *cols = w.ws_col;
     *rows = w.ws_row;
     return true;
+}
+
+namespace {
+int resizes = -1;
+}
+
+void host_watch_resizes() {
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    if (pthread_sigmask(SIG_BLOCK, &winch, nullptr) == 0)
+        resizes = signalfd(-1, &winch, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+bool host_term_resized() {
+    bool any = false;
+    signalfd_siginfo info[4];
+    while (resizes >= 0 && read(resizes, info, sizeof info) > 0) any = true;
+    return any;
 }

@@ -48,3 +48,10 @@ bool tty_write(const char *s, size_t n);
 bool tty_held();
 // Terminal size in cells; false when fd is no terminal.
 bool host_term_size(int fd, int *cols, int *rows);
+// A resize comes as SIGWINCH, kept blocked in every thread and read here, so
+// that no handler runs inside a task and none is missed however quick: a
+// pane shrunk and grown back ends at the size it had, with cells lost.
+// Watched from the thread that starts the others, before it starts them.
+void host_watch_resizes();
+// Whether the terminal was resized since the last call.
+bool host_term_resized();

@@ -13,7 +13,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -262,6 +266,207 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
         EXPECT_EQ(shell_output("ls " + shell_quote(disk.path()) + " | grep -c capture"), "0\n")
             << shown << ": a capture landed among the pictures";
     }
+}
+
+// ---- The files a run is recorded in (TOVRA_TRACE, TOVRA_REPORT), named as a
+// careless user would: nothing the user had is lost, whatever is refused is
+// said in one line, and the run ends on ESC as ever.
+
+// Every entry of a folder: its kind and, for a file, its bytes.
+std::map<std::string, std::string> entries(const std::string &dir) {
+    std::map<std::string, std::string> out;
+    std::string names = shell_output("ls -A " + in_quotes(dir));
+    std::istringstream in(names);
+    for (std::string name; std::getline(in, name);) {
+        struct stat st;
+        std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        out[name] = S_ISREG(st.st_mode)    ? "file:" + file_text(path)
+                    : S_ISFIFO(st.st_mode) ? "fifo"
+                    : S_ISLNK(st.st_mode)  ? "link:" + shell_output("readlink " + in_quotes(path))
+                                           : "other";
+    }
+    return out;
+}
+
+// How the trace's closing event says the run ended, or what is wrong with it.
+std::string trace_ending(const std::string &path) {
+    return shell_output("python3 -c 'import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding=\"utf-8\"))\n"
+                        "print(d[-1][\"name\"], \"/\", d[-1][\"args\"][\"fin\"])' " +
+                        in_quotes(path) + " 2>&1");
+}
+
+struct FileCase {
+    const char *name;
+    // Values of the settings, "@" for the folder of the pictures; null: unset.
+    const char *trace, *report;
+    // Why each is refused (the line's reason); null where it is written.
+    const char *trace_why, *report_why;
+    std::function<void(const Folder &)> prepare = [](const Folder &) {};
+    bool from_elsewhere = false; // started in another folder, TOVRA_DISK naming the pictures'
+};
+
+std::string filled(const char *value, const Folder &dir) {
+    std::string v = value ? value : "";
+    for (size_t at; (at = v.find('@')) != std::string::npos;) v.replace(at, 1, dir.path());
+    return v;
+}
+
+std::string refused_line(const char *setting, const std::string &shown, const char *why,
+                         const char *what) {
+    return std::string("TOVRA: ") + setting + "=" + shown + " no se escribe (" + why +
+           "); la ejecución sigue sin " + what + ".\n";
+}
+
+const std::string LONG_NAME = std::string(5000, 'x');
+const std::string ODD_NAME = "mi registro\nde ayer ñandú.json";
+
+const char *const WHY_PICTURE = "es una imagen que el programa lee";
+const char *const WHY_FIFO = "es una tubería (FIFO), no un fichero normal";
+const char *const WHY_DEVICE = "es un terminal o un dispositivo, no un fichero normal";
+
+TEST_P(EachBuild, TraceAndReportFilesLoseNothing) {
+    auto yesterday = [](const Folder &d) {
+        std::ofstream(d / "ayer.json") << "[el registro de ayer]";
+        std::ofstream(d / "ayer.html") << "<p>el informe de ayer</p>";
+    };
+    const FileCase cases[] = {
+        {"a picture as the trace", "mesa.pcx", nullptr, WHY_PICTURE, nullptr},
+        {"a picture as the report", nullptr, "filo1.pcx", nullptr, WHY_PICTURE},
+        {"a picture named in TOVRA_DISK", "@/mesa.pcx", "@/filo5.pcx", WHY_PICTURE, WHY_PICTURE,
+         [](const Folder &) {}, true},
+        {"a link to a picture", "enlace.json", nullptr, WHY_PICTURE, nullptr,
+         [](const Folder &d) { symlink("filo3.pcx", (d / "enlace.json").c_str()); }},
+        {"a pipe with no reader", "tubo", "tubo2", WHY_FIFO, WHY_FIFO,
+         [](const Folder &d) {
+             mkfifo((d / "tubo").c_str(), 0644);
+             mkfifo((d / "tubo2").c_str(), 0644);
+         }},
+        {"a full device", "/dev/full", "/dev/full", WHY_DEVICE, WHY_DEVICE},
+        {"the terminal", "/dev/tty", nullptr, WHY_DEVICE, nullptr},
+        {"a link to a device", "disp.json", nullptr, WHY_DEVICE, nullptr,
+         [](const Folder &d) { symlink("/dev/zero", (d / "disp.json").c_str()); }},
+        {"the null device", "/dev/null", "/dev/null", nullptr, nullptr},
+        {"a folder", "@", nullptr, "es una carpeta", nullptr},
+        {"a missing folder", "no/hay/tal.json", nullptr, "la carpeta no existe", nullptr},
+        {"a read-only file", "fijo.json", nullptr, "es de solo lectura", nullptr,
+         [](const Folder &d) {
+             std::ofstream(d / "fijo.json") << "guardado";
+             chmod((d / "fijo.json").c_str(), 0444);
+         }},
+        {"empty values", "", "", nullptr, nullptr},
+        {"a name too long", LONG_NAME.c_str(), nullptr, "el nombre es demasiado largo", nullptr},
+        {"spaces, a newline and UTF-8", ODD_NAME.c_str(), "informe ñ.html", nullptr, nullptr},
+        {"yesterday's files, written anew", "ayer.json", "ayer.html", nullptr, nullptr, yesterday},
+        {"a link to a plain file", "enlace-a-ayer.json", nullptr, nullptr, nullptr,
+         [&](const Folder &d) {
+             yesterday(d);
+             symlink("ayer.json", (d / "enlace-a-ayer.json").c_str());
+         }},
+    };
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder dir, elsewhere;
+        dir.fill(GetParam());
+        c.prepare(dir);
+        std::string trace = filled(c.trace, dir), report = filled(c.report, dir);
+        auto before = entries(dir.path());
+        std::string sets;
+        if (c.trace) sets += "TOVRA_TRACE=" + in_quotes(trace) + " ";
+        if (c.report) sets += "TOVRA_REPORT=" + in_quotes(report) + " ";
+        if (c.from_elsewhere) sets += "TOVRA_DISK=" + in_quotes(dir.path()) + " ";
+        Result r = sh("cd " + in_quotes(c.from_elsewhere ? elsewhere.path() : dir.path()) + " && " +
+                      ESC_KEY + HEADLESS + sets + TIMEOUT + GetParam().program);
+        std::string said;
+        auto shown = [](const std::string &v) {
+            std::string s;
+            for (char ch : v) s += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            return s.size() > 83 ? s.substr(0, 60) + "…" + s.substr(s.size() - 20) : s;
+        };
+        if (c.trace_why)
+            said += refused_line("TOVRA_TRACE", shown(trace), c.trace_why, "el registro");
+        if (c.report_why)
+            said += refused_line("TOVRA_REPORT", shown(report), c.report_why, "el informe");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, said);
+        // Written where accepted: the trace whole, the report a page.
+        bool plain_trace = c.trace && *c.trace && !c.trace_why && trace != "/dev/null";
+        bool plain_report = c.report && *c.report && !c.report_why && report != "/dev/null";
+        std::string at = c.from_elsewhere ? elsewhere.path() : dir.path();
+        auto full = [&](const std::string &v) { return v[0] == '/' ? v : at + "/" + v; };
+        if (plain_trace) {
+            EXPECT_EQ(trace_ending(full(trace)), "fin del registro / el programa terminó\n");
+        }
+        if (plain_report) {
+            EXPECT_EQ(file_text(full(report)).rfind("<!DOCTYPE html>", 0), 0u);
+        }
+        // Everything else just as it was.
+        auto after = entries(dir.path());
+        auto same = [](const std::string &a, const std::string &b) {
+            struct stat sa, sb;
+            return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+                   sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
+        };
+        for (auto &[name, was] : before) {
+            if (was.rfind("file:", 0) == 0 && ((plain_trace && same(full(trace), dir / name)) ||
+                                               (plain_report && same(full(report), dir / name))))
+                continue; // written through its name or a link to it
+            EXPECT_EQ(after[name], was) << name << " changed";
+        }
+    }
+}
+
+// The help screen is no run: nothing is written, not even emptied.
+TEST_P(EachBuild, TheHelpScreenWritesNoFile) {
+    Folder dir;
+    std::ofstream(dir / "ayer.json") << "[el registro de ayer]";
+    std::ofstream(dir / "ayer.html") << "<p>el informe de ayer</p>";
+    auto before = entries(dir.path());
+    Result plain = sh("cd " + in_quotes(dir.path()) + " && " + HEADLESS + TIMEOUT +
+                      GetParam().program + " -h");
+    Result r = sh("cd " + in_quotes(dir.path()) + " && " + HEADLESS +
+                  "TOVRA_TRACE=ayer.json TOVRA_REPORT=ayer.html TOVRA_PANEL=0 " + TIMEOUT +
+                  GetParam().program + " -h");
+    EXPECT_EQ(r.status, plain.status);
+    EXPECT_EQ(r.out, plain.out);
+    EXPECT_NE(plain.out.find("-t"), std::string::npos) << plain.out;
+    EXPECT_EQ(entries(dir.path()), before);
+}
+
+// A disk that fills while the run goes on: the trace is cut after its last
+// whole event, and its closing says so; the report, which cannot be
+// written, leaves yesterday's in place; both are said. The disk is a small
+// memory file system of a mount namespace of the run's own.
+TEST_P(EachBuild, ADiskThatFillsCutsTheTraceWholeAndSaysSo) {
+    if (shell_output("unshare -rm true 2>&1 && echo yes") != "yes\n")
+        GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+    Folder dir;
+    std::string disk = dir / "disco";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    // Inside the namespace: the small disk with yesterday's report on it; ESC
+    // once the trace has been cut (its closing written while the run goes
+    // on); the trace and the report copied out, where the test reads them.
+    const char *inside =
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" && echo ayer > \"$0/r.html\" || exit 99\n"
+        "(until tail -c 2 \"$0/t.json\" 2>/dev/null | grep -qx \"]\"; do sleep 0.05; done;"
+        " printf \"\\033\") |"
+        " env TOVRA_SCREEN=headless TOVRA_SPEED=1000 TOVRA_TRACE=\"$0/t.json\""
+        " TOVRA_REPORT=\"$0/r.html\" \"$1\" -t\n"
+        "s=$?; cp \"$0/t.json\" \"$0/r.html\" \"$0/..\"; exit $s";
+    Result r = sh(TIMEOUT + "unshare -rm sh -c " + in_quotes(inside) + " " + in_quotes(disk) + " " +
+                  in_quotes(GetParam().program));
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
+                      "/t.json) se ha cortado tras su último suceso entero: no queda espacio en el "
+                      "disco.\n";
+    std::string no_report = "TOVRA: no se pudo escribir el informe (TOVRA_REPORT=" + disk +
+                            "/r.html): no queda espacio en el disco.\n";
+    // Said once, at once, as a failed capture is where nothing is drawn.
+    EXPECT_EQ(r.out, cut + no_report);
+    EXPECT_EQ(trace_ending(dir / "t.json"),
+              "fin del registro / cortado: no queda espacio en el disco\n");
+    EXPECT_EQ(file_text(dir / "r.html"), "ayer\n") << "yesterday's report lost";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, EachBuild, ::testing::ValuesIn(BUILDS),

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -248,6 +249,149 @@ TEST_P(Enlarged, NothingOfTheDisplayLeftBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, Enlarged, ::testing::ValuesIn(DISPLAYS),
                          [](const auto &i) { return std::string(i.param.name); });
+
+// ---- A storm of resizes, quicker than the program looks, some of them
+// gone before it could see them: the screen ends as the program draws it
+// afresh at the final size (after SIGCONT it draws everything anew), with
+// the panel, whether the clock ran through the storm or stood.
+class ResizeStorm : public ::testing::TestWithParam<Display> {};
+
+// The terminal has its final size (tmux passes a pane's sizes on to its
+// terminal a while after the pane took them), and the program has read
+// every resize (the signal it reads them as is no longer pending).
+bool resizes_taken(TmuxSession &tmux, const std::string &pid) {
+    std::string size = shell_output("stty -F " + in_quotes(tmux.pane("#{pane_tty}")) + " size");
+    std::string pending = shell_output("grep ShdPnd /proc/" + pid + "/status | cut -f2");
+    return size == "30 120\n" && !pending.empty() &&
+           !((std::stoull(pending, nullptr, 16) >> (SIGWINCH - 1)) & 1);
+}
+
+// The same capture at three looks in a row, each after the condition held:
+// nothing is being drawn.
+bool settled(TmuxSession &tmux, const std::function<bool()> &ready, std::string &shown) {
+    std::string last;
+    int same = 0;
+    return eventually(
+        [&] {
+            std::string now = ready() ? tmux.capture() : "";
+            same = !now.empty() && now == last ? same + 1 : 0;
+            last = now;
+            shown = now;
+            return same >= 2;
+        },
+        PATIENCE_S);
+}
+
+TEST_P(ResizeStorm, EndsWithTheScreenAFreshRedrawWouldDraw) {
+    const Display &display = GetParam();
+    std::mt19937 random{std::random_device{}()};
+    for (bool paused : {true, false}) {
+        const Build &build = BUILDS[paused];
+        unsigned seed = random();
+        SCOPED_TRACE(std::string(build.name) + (paused ? " paused" : " running") + " seed " +
+                     std::to_string(seed));
+        std::mt19937 sizes_from{seed};
+        TmuxSession tmux;
+        tmux.start(demo(build, display,
+                        std::string("TOVRA_SCREEN=terminal TOVRA_PAUSE=") + (paused ? "1" : "0")),
+                   120, 30);
+        ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+        std::string pid;
+        ASSERT_TRUE(eventually([&] { return !(pid = tmux.program_pid(build.program)).empty(); }));
+        // Paused, at the program's quiet pace, when it looks least often;
+        // running, once the panel shows.
+        std::string before;
+        if (paused)
+            ASSERT_TRUE(settled(
+                tmux, [&] { return tmux.shows("en pausa"); }, before));
+        else
+            ASSERT_TRUE(eventually([&] { return tmux.shows("ticks"); }, PATIENCE_S));
+        // In ten bursts of ten.
+        for (int burst = 0; burst < 10; burst++) {
+            std::vector<std::pair<int, int>> sizes;
+            for (int i = 0; i < 10; i++)
+                sizes.emplace_back(60 + int(sizes_from() % 141), 20 + int(sizes_from() % 41));
+            if (burst == 9) sizes.emplace_back(120, 30); // the panel beside the page again
+            tmux.resizes(sizes);
+        }
+        // Running through the storm, then still, so that the panel's figures
+        // stay as they are while the screen is compared; then the quick
+        // round trip.
+        if (!paused) tmux.keys("F5");
+        std::string still;
+        ASSERT_TRUE(settled(
+            tmux, [&] { return tmux.shows("en pausa"); }, still));
+        tmux.resizes({{60, 20}, {120, 30}});
+        std::string after, redrawn;
+        ASSERT_TRUE(settled(
+            tmux, [&] { return resizes_taken(tmux, pid) && tmux.shows("en pausa"); }, after))
+            << tmux.plain();
+        // Something the program did not draw, so that its fresh redraw shows.
+        std::ofstream(tmux.pane("#{pane_tty}")) << "\x1b[3;3HAJENO\x1b[28;90HAJENO";
+        ASSERT_TRUE(eventually([&] { return tmux.shows("AJENO"); }, PATIENCE_S));
+        kill(pid_t(std::stoi(pid)), SIGCONT);
+        ASSERT_TRUE(settled(
+            tmux, [&] { return !tmux.shows("AJENO"); }, redrawn))
+            << tmux.plain();
+        EXPECT_EQ(after, redrawn);
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ResizeStorm, ::testing::ValuesIn(DISPLAYS),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+// ---- TOVRA_PANEL with a value it does not know: warned of, and the panel
+// shown, as the warning says ("se usa 1"); "0" alone hides it.
+TEST(PanelSetting, AnUnknownValueShowsThePanel) {
+    const std::string values[] = {"SIXEL", "2", "yes", "-1", "'1 '", std::string(3000, '1'), "0"};
+    for (const std::string &v : values) {
+        SCOPED_TRACE(v.substr(0, 12));
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[0], TEXT, "TOVRA_SCREEN=terminal TOVRA_PAUSE=1 TOVRA_PANEL=" + v),
+                   120, 30);
+        // Paused at its start, the page has its states but not yet its names.
+        ASSERT_TRUE(eventually([&] { return tmux.shows("Pensando."); }, PATIENCE_S))
+            << tmux.plain();
+        // Paused, the panel says so once drawn; hidden, F9 brings it.
+        if (v == "0") {
+            EXPECT_FALSE(tmux.shows("en pausa"));
+            tmux.keys("F9");
+        }
+        EXPECT_TRUE(eventually([&] { return tmux.shows("en pausa"); }, PATIENCE_S)) << tmux.plain();
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
+// ---- A disk that fills while the text display runs: the note line says the
+// trace was cut while the run goes on, and the line is said again once the
+// terminal is the user's. The disk is a small memory file system in a mount
+// namespace of the run's own.
+TEST(FullDisk, SaidOnTheNoteLineAndAgainAfterTheRun) {
+    if (shell_output("unshare -rm true 2>&1 && echo yes") != "yes\n")
+        GTEST_SKIP() << "no mount namespace here (unshare -rm)";
+    TmuxSession tmux;
+    std::string disk = tmux.dir() + "/disco";
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    tmux.start(
+        "ulimit -c 0; unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cd \"$2\" "
+        "&& exec env TOVRA_SCREEN=terminal TOVRA_SPEED=200 TOVRA_TRACE=\"$0/t.json\" "
+        "\"$1\" -t' " +
+            in_quotes(disk) + " " + in_quotes(BUILDS[1].program) + " " + in_quotes(PICTURES),
+        120, 30);
+    const std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
+                            "/t.json) se ha cortado tras su último suceso entero: no queda "
+                            "espacio en el disco.";
+    // On the note line, as much of it as the row holds.
+    ASSERT_TRUE(eventually([&] { return tmux.shows(cut.substr(0, 100)); }, PATIENCE_S))
+        << tmux.plain();
+    EXPECT_TRUE(tmux.shows("filosofo 1")) << tmux.plain();
+    tmux.keys("Escape");
+    expect_terminal_back(tmux, 0);
+    EXPECT_EQ(lines_with(tmux.joined(), "TOVRA:"), std::vector<std::string>{cut}) << tmux.joined();
+}
 
 // ---- The end comes while the picture is being drawn into a large pane, as
 // fast as the terminal takes it: the give-back waits for the frame under

@@ -185,6 +185,14 @@ void TmuxSession::resize(int cols, int rows) {
                  std::to_string(rows));
 }
 
+void TmuxSession::resizes(const std::vector<std::pair<int, int>> &sizes) {
+    std::string chain;
+    for (auto [cols, rows] : sizes)
+        chain += (chain.empty() ? "" : " \\; ") + std::string("resize-window -t demo -x ") +
+                 std::to_string(cols) + " -y " + std::to_string(rows);
+    shell_output(tmux_ + chain);
+}
+
 void TmuxSession::paste(const std::string &file) {
     shell_output(tmux_ + "load-buffer -b burst " + shell_quote(file) + " && " + tmux_ +
                  "paste-buffer -d -b burst -t demo");

@@ -43,6 +43,8 @@ class TmuxSession {
     std::string pane(const char *fmt);
     void keys(const std::string &k);
     void resize(int cols, int rows);
+    // One after the other in one tmux command, quicker than a program looks.
+    void resizes(const std::vector<std::pair<int, int>> &sizes);
     // The file's bytes into the pane, as a paste in the terminal.
     void paste(const std::string &file);
     bool shows(const std::string &text) { return joined().find(text) != std::string::npos; }
