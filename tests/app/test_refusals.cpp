@@ -275,7 +275,7 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
 // Every entry of a folder: its kind and, for a file, its bytes.
 std::map<std::string, std::string> entries(const std::string &dir) {
     std::map<std::string, std::string> out;
-    std::string names = shell_output("ls -A " + in_quotes(dir));
+    std::string names = shell_output("ls -A " + shell_quote(dir));
     std::istringstream in(names);
     for (std::string name; std::getline(in, name);) {
         struct stat st;
@@ -283,7 +283,7 @@ std::map<std::string, std::string> entries(const std::string &dir) {
         if (lstat(path.c_str(), &st) != 0) continue;
         out[name] = S_ISREG(st.st_mode)    ? "file:" + file_text(path)
                     : S_ISFIFO(st.st_mode) ? "fifo"
-                    : S_ISLNK(st.st_mode)  ? "link:" + shell_output("readlink " + in_quotes(path))
+                    : S_ISLNK(st.st_mode)  ? "link:" + shell_output("readlink " + shell_quote(path))
                                            : "other";
     }
     return out;
@@ -294,7 +294,7 @@ std::string trace_ending(const std::string &path) {
     return shell_output("python3 -c 'import json, sys\n"
                         "d = json.load(open(sys.argv[1], encoding=\"utf-8\"))\n"
                         "print(d[-1][\"name\"], \"/\", d[-1][\"args\"][\"fin\"])' " +
-                        in_quotes(path) + " 2>&1");
+                        shell_quote(path) + " 2>&1");
 }
 
 struct FileCase {
@@ -373,11 +373,12 @@ TEST_P(EachBuild, TraceAndReportFilesLoseNothing) {
         std::string trace = filled(c.trace, dir), report = filled(c.report, dir);
         auto before = entries(dir.path());
         std::string sets;
-        if (c.trace) sets += "TOVRA_TRACE=" + in_quotes(trace) + " ";
-        if (c.report) sets += "TOVRA_REPORT=" + in_quotes(report) + " ";
-        if (c.from_elsewhere) sets += "TOVRA_DISK=" + in_quotes(dir.path()) + " ";
-        Result r = sh("cd " + in_quotes(c.from_elsewhere ? elsewhere.path() : dir.path()) + " && " +
-                      ESC_KEY + HEADLESS + sets + TIMEOUT + GetParam().program);
+        if (c.trace) sets += "TOVRA_TRACE=" + shell_quote(trace) + " ";
+        if (c.report) sets += "TOVRA_REPORT=" + shell_quote(report) + " ";
+        if (c.from_elsewhere) sets += "TOVRA_DISK=" + shell_quote(dir.path()) + " ";
+        Result r =
+            sh("cd " + shell_quote(c.from_elsewhere ? elsewhere.path() : dir.path()) + " && " +
+               ESC_KEY + HEADLESS + sets + TIMEOUT + shell_quote(GetParam().program));
         std::string said;
         auto shown = [](const std::string &v) {
             std::string s;
@@ -423,11 +424,11 @@ TEST_P(EachBuild, TheHelpScreenWritesNoFile) {
     std::ofstream(dir / "ayer.json") << "[el registro de ayer]";
     std::ofstream(dir / "ayer.html") << "<p>el informe de ayer</p>";
     auto before = entries(dir.path());
-    Result plain = sh("cd " + in_quotes(dir.path()) + " && " + HEADLESS + TIMEOUT +
-                      GetParam().program + " -h");
-    Result r = sh("cd " + in_quotes(dir.path()) + " && " + HEADLESS +
+    Result plain = sh("cd " + shell_quote(dir.path()) + " && " + HEADLESS + TIMEOUT +
+                      shell_quote(GetParam().program) + " -h");
+    Result r = sh("cd " + shell_quote(dir.path()) + " && " + HEADLESS +
                   "TOVRA_TRACE=ayer.json TOVRA_REPORT=ayer.html TOVRA_PANEL=0 " + TIMEOUT +
-                  GetParam().program + " -h");
+                  shell_quote(GetParam().program) + " -h");
     EXPECT_EQ(r.status, plain.status);
     EXPECT_EQ(r.out, plain.out);
     EXPECT_NE(plain.out.find("-t"), std::string::npos) << plain.out;
@@ -454,8 +455,8 @@ TEST_P(EachBuild, ADiskThatFillsCutsTheTraceWholeAndSaysSo) {
         " env TOVRA_SCREEN=headless TOVRA_SPEED=1000 TOVRA_TRACE=\"$0/t.json\""
         " TOVRA_REPORT=\"$0/r.html\" \"$1\" -t\n"
         "s=$?; cp \"$0/t.json\" \"$0/r.html\" \"$0/..\"; exit $s";
-    Result r = sh(TIMEOUT + "unshare -rm sh -c " + in_quotes(inside) + " " + in_quotes(disk) + " " +
-                  in_quotes(GetParam().program));
+    Result r = sh(TIMEOUT + "unshare -rm sh -c " + shell_quote(inside) + " " + shell_quote(disk) +
+                  " " + shell_quote(GetParam().program));
     EXPECT_EQ(r.status, 0) << r.out;
     std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
                       "/t.json) se ha cortado tras su último suceso entero: no queda espacio en el "

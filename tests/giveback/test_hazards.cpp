@@ -260,7 +260,7 @@ class ResizeStorm : public ::testing::TestWithParam<Display> {};
 // terminal a while after the pane took them), and the program has read
 // every resize (the signal it reads them as is no longer pending).
 bool resizes_taken(TmuxSession &tmux, const std::string &pid) {
-    std::string size = shell_output("stty -F " + in_quotes(tmux.pane("#{pane_tty}")) + " size");
+    std::string size = shell_output("stty -F " + shell_quote(tmux.pane("#{pane_tty}")) + " size");
     std::string pending = shell_output("grep ShdPnd /proc/" + pid + "/status | cut -f2");
     return size == "30 120\n" && !pending.empty() &&
            !((std::stoull(pending, nullptr, 16) >> (SIGWINCH - 1)) & 1);
@@ -379,7 +379,7 @@ TEST(FullDisk, SaidOnTheNoteLineAndAgainAfterTheRun) {
         "ulimit -c 0; unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cd \"$2\" "
         "&& exec env TOVRA_SCREEN=terminal TOVRA_SPEED=200 TOVRA_TRACE=\"$0/t.json\" "
         "\"$1\" -t' " +
-            in_quotes(disk) + " " + in_quotes(BUILDS[1].program) + " " + in_quotes(PICTURES),
+            shell_quote(disk) + " " + shell_quote(BUILDS[1].program) + " " + shell_quote(PICTURES),
         120, 30);
     const std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
                             "/t.json) se ha cortado tras su último suceso entero: no queda "
