@@ -130,11 +130,17 @@ void cpu_idle() {
     // Blocked while the counter is checked, so a signal cannot slip in
     // between the check and the wait.
     pthread_sigmask(SIG_BLOCK, &irqs, &old);
-    if (serviced.load() == idle_seen) {
+    // A tick the chip owes is requested already: the halt ends at once.
+    // Marked while blocked, so that a signal coming for the same tick
+    // only finds its line requested.
+    bool tick = clock_tick_owed();
+    if (tick) pending.fetch_or(1u, std::memory_order_relaxed);
+    if (!tick && serviced.load() == idle_seen) {
         sigset_t wait = old;
         for (int sig : line_signal) sigdelset(&wait, sig);
         sigsuspend(&wait);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (tick) pc_flag::deliver();
     idle_seen = serviced.load();
 }
