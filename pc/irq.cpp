@@ -123,7 +123,12 @@ void cpu_irq(int line) {
 }
 
 isr_t dos_getvect(uint8_t n) { return vectors[n].load(std::memory_order_relaxed); }
-void dos_setvect(uint8_t n, isr_t isr) { vectors[n].store(isr, std::memory_order_relaxed); }
+// The system hooks the keyboard once its first screen is drawn: the front
+// end is woken to show it at once rather than at its next look.
+void dos_setvect(uint8_t n, isr_t isr) {
+    vectors[n].store(isr, std::memory_order_relaxed);
+    if (n == 0x09 && frontend_attached()) frontend_wake();
+}
 
 void cpu_idle() {
     sigset_t irqs = irq_signals(), old;

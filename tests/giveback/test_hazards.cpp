@@ -311,6 +311,29 @@ TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
         }
 }
 
+// ---- The terminal's screens run without the window's libraries: the window
+// is a module loaded only when a window opens.
+TEST(TerminalScreens, LoadNoWindowLibraries) {
+    for (const Display &display : DISPLAYS) {
+        SCOPED_TRACE(display.name);
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[0], display, "TOVRA_SCREEN=terminal"));
+        ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+        std::string pid;
+        ASSERT_TRUE(
+            eventually([&] { return !(pid = tmux.program_pid(BUILDS[0].program)).empty(); }));
+        std::ifstream maps("/proc/" + pid + "/maps");
+        std::stringstream mapped;
+        mapped << maps.rdbuf();
+        ASSERT_NE(mapped.str().find("libncursesw"), std::string::npos) << "not the program's maps";
+        EXPECT_EQ(mapped.str().find("libSDL2"), std::string::npos);
+        EXPECT_EQ(mapped.str().find("tovra_window"), std::string::npos);
+        EXPECT_EQ(mapped.str().find("libX11"), std::string::npos);
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
+}
+
 // ---- A paste larger than the machine takes, then ESC: the run ends.
 class Pasted : public ::testing::TestWithParam<Display> {};
 
