@@ -4,6 +4,9 @@ picture display headless, in a window (Xvfb), in symbols (tmux) and in sixel
 the pace is the kernel's msclock against the host's time in its trace, from
 the first record with msclock 1 s or more to the last (start-up left out).
 
+Each program runs in a session of its own, as tmux and xterm start theirs:
+on a loaded host the scheduler shares the processor between sessions first.
+
 Usage: pace.py SECONDS BUILD [BUILD ...]. Prints JSON: build -> screen ->
 speed -> pace kept."""
 import json
@@ -30,13 +33,14 @@ def launch(prog, screen, speed, trace):
     sets = "TOVRA_SPEED=%d TOVRA_TRACE=%s" % (speed, q(trace))
     if screen == "headless":
         env = dict(os.environ, TOVRA_SCREEN="headless", TOVRA_SPEED=str(speed), TOVRA_TRACE=trace)
-        p = subprocess.Popen([prog], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
+        p = subprocess.Popen([prog], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env,
+                             start_new_session=True)
         return lambda: (p.send_signal(signal.SIGTERM), p.wait())
     if screen == "window":
         env = dict(os.environ, TOVRA_SCREEN="window", DISPLAY=DISPLAY, TOVRA_SPEED=str(speed),
                    TOVRA_TRACE=trace)
         p = subprocess.Popen([prog], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL, env=env)
+                             stderr=subprocess.DEVNULL, env=env, start_new_session=True)
         return lambda: (p.send_signal(signal.SIGTERM), p.wait())
     if screen in ("text", "symbols"):
         name = "p%d" % time.monotonic_ns()
