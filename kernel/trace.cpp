@@ -44,9 +44,16 @@ __attribute__((noinline)) void put_first(uint8_t kind, uint8_t flags, uint64_t a
 void trace_put(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c, uint32_t d) {
     KASSERT(!cpu_if());
     if (trace_state != 1) return put_first(kind, flags, a, b, c, d);
-    TraceRecord r{kind, flags, running, msclock, a, b, c, d, 0};
-    memcpy(area, &r, sizeof r);
-    port_out(TRACE_PORT, sizeof r);
+    // The record as its four words, in the layout of TraceRecord on this
+    // little-endian machine, each stored whole into the port's memory (a
+    // device's, hence volatile): built field by field on the stack and
+    // copied, the copy waited on the narrow stores at every record.
+    const uint64_t w[4] = {kind | uint64_t(flags) << 8 | uint64_t(running) << 16 |
+                               uint64_t(msclock) << 32,
+                           a, b | uint64_t(c) << 32, d};
+    volatile uint64_t *port_area = reinterpret_cast<volatile uint64_t *>(area);
+    for (int i = 0; i < 4; i++) port_area[i] = w[i];
+    port_out(TRACE_PORT, sizeof(TraceRecord));
 }
 
 void trace_put_masked(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c, uint32_t d) {

@@ -3,6 +3,7 @@
 #include "live.h"
 
 #include "hostkeys.h"
+#include "pace.h"
 #include "state_look.h"
 #include "text.h"
 #include "utf8.h"
@@ -46,7 +47,10 @@ std::string joined(const std::vector<std::string> &fields) {
 
 void clock_rows(const Model &m, const LiveWatch &w, const LiveClock &c, PanelText &out) {
     fill_row(out, ROW_CLOCK, A_BAR);
-    out.put(ROW_CLOCK, 1, "t " + live_seconds(m.now().ms) + "   " + live_speed(c.speed), A_BAR);
+    out.put(ROW_CLOCK, 1,
+            "t " + live_seconds(m.now().ms) + "   " +
+                pace_text(c.speed, c.paused || c.kept <= 0 ? c.speed : c.kept),
+            A_BAR);
     if (c.paused) put_right(out, ROW_CLOCK, PANEL_COLS - 1, "en pausa", A_PAUSED);
     double rate, idle;
     std::string rate_s = w.switch_rate(&rate) ? decimal(rate, 1) : "-";
@@ -254,15 +258,7 @@ void live_render(const Model &m, const LiveWatch &w, const LiveClock &c, PanelTe
 
 std::string live_seconds(uint32_t ms) { return printed("%u,%03u s", ms / 1000, ms % 1000); }
 
-std::string live_speed(double speed) {
-    if (speed < 1) {
-        double inverse = 1 / speed;
-        if (inverse == std::floor(inverse)) return printed("x1/%.0f", inverse);
-    }
-    std::string s = printed("x%g", speed);
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
+std::string live_speed(double speed) { return speed_text(speed); }
 
 // ---- The rates.
 void LiveWatch::ticked(const Model &m) {

@@ -34,6 +34,7 @@ class LiveWatch : public Listener {
 struct LiveClock {
     bool paused = false;
     double speed = 1;
+    double kept = 0; // the speed reached over the last second or so; 0: as asked
 };
 
 // Rows from the top: the clock, the kernel's figures, the ready ring from

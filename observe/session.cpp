@@ -7,6 +7,7 @@
 #include "notes.h"
 #include "observe.h"
 #include "outfile.h"
+#include "pace.h"
 #include "report.h"
 #include "tef.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <sys/select.h>
@@ -201,11 +203,10 @@ void poke(Session &s) {
 bool panel_source(PanelText &out, uint64_t *version) {
     Session *s = session;
     if (!s) return false;
-    LiveClock c{pc_clock_paused(), pc_speed()};
+    LiveClock c{pc_clock_paused(), pc_speed(), pc_speed_kept()};
     if (c.paused && s->read.load(std::memory_order_acquire) != pc_trace_written()) poke(*s);
     std::lock_guard<std::mutex> hold(s->lock);
-    uint64_t speed_bits;
-    memcpy(&speed_bits, &c.speed, sizeof speed_bits);
+    uint64_t speed_bits = std::hash<std::string>()(pace_text(c.speed, c.kept));
     // Never 0, which asks for a fill; the pause in a bit of its own.
     uint64_t mixed = s->model.records ^ speed_bits * 0x9E3779B97F4A7C15ull;
     uint64_t v = mixed << 2 | uint64_t(c.paused) << 1 | 1;

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -35,14 +37,24 @@ void clock_power_on() {
                 env);
 }
 
-// In the handler of IRQ 0's host signal, on the CPU thread.
-bool clock_tick_due() { return !paused.load() || owed.load() > 0; }
+// In the handler of IRQ 0's host signal, on the CPU thread. Running, the
+// signal raises a tick only when one is due, and one only: the others come
+// as the processor halts (cpu_idle), each after the work of the one before,
+// so that a host that fell behind catches up without a tick that finds the
+// system still busy with the last. With the chip silent (manual mode) a
+// signal sent by hand raises its tick.
+bool clock_tick_due() {
+    if (paused.load()) return owed.load() > 0;
+    return pit_ticks_owed() != 0;
+}
+
+bool clock_tick_owed() { return !paused.load() && pit_ticks_owed() > 0; }
 
 // IRQ 0 is serviced: its request is taken, so one raised from here on is a
 // new one. Counted here rather than at the signal, as two signals may raise
 // one request between them.
 void clock_tick_taken() {
-    if (!paused.load()) return;
+    if (!paused.load()) return pit_tick_taken();
     int n = owed.load();
     while (n > 0 && !owed.compare_exchange_weak(n, n - 1)) {
     }
@@ -78,4 +90,31 @@ double pc_clock_faster(int dir) {
     }
     if (next != now) pc_set_speed(next);
     return pc_speed();
+}
+
+// Over the last half second to second of running: the stretch is renewed
+// every half second, and judged only once it holds enough ticks to tell.
+double pc_speed_kept() {
+    struct Mark {
+        long long at;
+        PcPaceCount count;
+    };
+    static std::mutex lock;
+    static Mark older{}, newer{};
+    constexpr long long STRETCH_NS = 500000000;
+    constexpr uint64_t ENOUGH = 50;
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    Mark now{(long long)t.tv_sec * 1000000000 + t.tv_nsec, pc_pace_count()};
+    std::lock_guard<std::mutex> hold(lock);
+    if (newer.at == 0) older = newer = now;
+    if (now.at - newer.at >= STRETCH_NS) {
+        older = newer;
+        newer = now;
+    }
+    uint64_t kept = now.count.kept - older.count.kept;
+    uint64_t dropped = now.count.dropped - older.count.dropped;
+    double speed = pc_speed();
+    if (paused.load() || kept + dropped < ENOUGH) return speed;
+    return speed * double(kept) / double(kept + dropped);
 }

@@ -21,6 +21,10 @@ void pit_stop_host();
 void pit_power_on();
 // Holds the host timer still (the clock paused) or lets it run again.
 void pit_hold(bool hold);
+// The ticks due and not yet taken, on the CPU thread with the IRQ signals
+// blocked (-1 while the chip does not count); a tick taken.
+long long pit_ticks_owed();
+void pit_tick_taken();
 
 // The clock under the user's hand: TOVRA_PAUSE at power-on; whether the
 // IRQ 0 signal that has come raises IRQ 0 (while paused, only when a step is
@@ -28,6 +32,9 @@ void pit_hold(bool hold);
 void clock_power_on();
 bool clock_tick_due();
 void clock_tick_taken();
+// In cpu_idle, with the IRQ signals blocked: whether a tick is owed now, so
+// that the halt ends at once.
+bool clock_tick_owed();
 
 // Keyboard controller: the event at its head, taken by the BIOS handler.
 struct KeyEvent {

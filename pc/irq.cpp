@@ -123,18 +123,29 @@ void cpu_irq(int line) {
 }
 
 isr_t dos_getvect(uint8_t n) { return vectors[n].load(std::memory_order_relaxed); }
-void dos_setvect(uint8_t n, isr_t isr) { vectors[n].store(isr, std::memory_order_relaxed); }
+// The system hooks the keyboard once its first screen is drawn: the front
+// end is woken to show it at once rather than at its next look.
+void dos_setvect(uint8_t n, isr_t isr) {
+    vectors[n].store(isr, std::memory_order_relaxed);
+    if (n == 0x09 && frontend_attached()) frontend_wake();
+}
 
 void cpu_idle() {
     sigset_t irqs = irq_signals(), old;
     // Blocked while the counter is checked, so a signal cannot slip in
     // between the check and the wait.
     pthread_sigmask(SIG_BLOCK, &irqs, &old);
-    if (serviced.load() == idle_seen) {
+    // A tick the chip owes is requested already: the halt ends at once.
+    // Marked while blocked, so that a signal coming for the same tick
+    // only finds its line requested.
+    bool tick = clock_tick_owed();
+    if (tick) pending.fetch_or(1u, std::memory_order_relaxed);
+    if (!tick && serviced.load() == idle_seen) {
         sigset_t wait = old;
         for (int sig : line_signal) sigdelset(&wait, sig);
         sigsuspend(&wait);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (tick) pc_flag::deliver();
     idle_seen = serviced.load();
 }

@@ -42,7 +42,23 @@ struct PcTimerState {
 };
 PcTimerState pc_timer_state();
 // The host timer's period as it is set now, in ns; 0 while it is stopped.
+// At high speeds it is longer than a tick, and each of its signals brings
+// the ticks that fell due.
 uint64_t pc_host_timer_period_ns();
+constexpr uint64_t PC_HOST_MIN_PERIOD_NS = 100000;
+// The chip's period at the speed in force, in ns of host time; 0 while no
+// ticks come.
+uint64_t pc_tick_period_ns();
+// Ticks taken while the clock ran, and ticks dropped because the host fell
+// too far behind to catch them up: the pace kept is speed * kept / (kept +
+// dropped) over any stretch.
+struct PcPaceCount {
+    uint64_t kept, dropped;
+};
+PcPaceCount pc_pace_count();
+// The speed the clock kept over the last second or so: pc_speed() while the
+// host keeps up (and while paused), less where it dropped ticks. Any thread.
+double pc_speed_kept();
 
 // ---- Port recorder, for tests: every port access, in order, but the trace port's.
 struct PortAccess {

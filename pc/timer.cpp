@@ -32,6 +32,31 @@ std::atomic<bool> held{false};
 timer_t host_timer;
 std::atomic<bool> have_timer{false};
 
+// The host's timer wakes the CPU no more often than this: a host signal
+// costs microseconds, about a tick's whole time at 4000x. At high speeds the
+// ticks between its signals come as the processor halts, once due.
+constexpr long long HOST_MIN_NS = PC_HOST_MIN_PERIOD_NS;
+// A backlog of more than this much host time is not caught up: past it the
+// host cannot keep the pace and the ticks beyond are dropped, and counted.
+constexpr long long CATCH_UP_NS = 100000000;
+
+// The chip's period at the speed in force (0: no ticks come) and when it
+// was set, published to the CPU thread under a new generation.
+std::atomic<long long> tick_ns{0};
+std::atomic<long long> armed_at{0};
+std::atomic<uint32_t> armed_gen{0};
+// The CPU thread's: the arming it counts from, and the ticks counted since.
+uint32_t seen_gen = ~0u;
+long long epoch = 0, period = 0;
+std::atomic<long long> counted{0};
+std::atomic<uint64_t> kept_total{0}, dropped_total{0};
+
+long long mono_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000 + t.tv_nsec;
+}
+
 void set_host(long long ns) {
     if (!have_timer.load()) return;
     itimerspec its = {};
@@ -43,9 +68,15 @@ void set_host(long long ns) {
 // The speeds served keep the period between 1 ns and a few seconds.
 void follow_count() {
     uint32_t count = running_count.load();
-    if (count == 0 || held.load()) return set_host(0);
-    long long ns = (long long)(count / PIT_HZ / speed.load() * 1e9);
-    set_host(ns > 0 ? ns : 1);
+    long long ns = 0;
+    if (count != 0 && !held.load()) {
+        ns = (long long)(count / PIT_HZ / speed.load() * 1e9);
+        if (ns <= 0) ns = 1;
+    }
+    tick_ns.store(ns);
+    armed_at.store(mono_ns());
+    armed_gen.fetch_add(1, std::memory_order_release);
+    set_host(ns == 0 ? 0 : ns < HOST_MIN_NS ? HOST_MIN_NS : ns);
 }
 
 // The chip counts whether or not anyone listens; only manual mode and a
@@ -145,7 +176,41 @@ void pc_timer_manual(bool on) {
     rearm();
 }
 
+// On the CPU thread with the IRQ signals blocked (in their handler, or
+// masked): the ticks that fell due and were not yet taken; -1 while the chip
+// does not count, when no tick is ever due.
+long long pit_ticks_owed() {
+    uint32_t gen = armed_gen.load(std::memory_order_acquire);
+    if (gen != seen_gen) {
+        seen_gen = gen;
+        epoch = armed_at.load();
+        period = tick_ns.load();
+        counted.store(0);
+    }
+    if (period == 0) return -1;
+    long long due = (mono_ns() - epoch) / period;
+    long long owed = due - counted.load();
+    long long cap = CATCH_UP_NS / period;
+    if (cap < 2) cap = 2;
+    if (owed > cap) {
+        dropped_total.fetch_add(uint64_t(owed - cap), std::memory_order_relaxed);
+        counted.fetch_add(owed - cap);
+        owed = cap;
+    }
+    return owed;
+}
+
+// IRQ 0 serviced, in any context on the CPU thread: atomics only.
+void pit_tick_taken() {
+    counted.fetch_add(1);
+    kept_total.fetch_add(1, std::memory_order_relaxed);
+}
+
+PcPaceCount pc_pace_count() { return PcPaceCount{kept_total.load(), dropped_total.load()}; }
+
 PcTimerState pc_timer_state() { return PcTimerState{ch0.mode, ch0.count, ch0.armed}; }
+
+uint64_t pc_tick_period_ns() { return uint64_t(tick_ns.load()); }
 
 uint64_t pc_host_timer_period_ns() {
     itimerspec its = {};

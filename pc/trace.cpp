@@ -148,7 +148,13 @@ void trace_out(uint8_t len) {
     s.dropped = drops_pending;
     drops_pending = 0;
     s.len = len < TRACE_MAX ? len : TRACE_MAX;
-    memcpy(s.bytes, area, TRACE_MAX); // all of it, in two moves; len tells what is the record
+    // All of it, word by word as a record is written (a wider load of
+    // narrower stores waits for them); len tells what is the record.
+    for (int i = 0; i < TRACE_MAX; i += 8) {
+        uint64_t word;
+        memcpy(&word, area + i, 8);
+        memcpy(s.bytes + i, &word, 8);
+    }
     head.store(h + 1, std::memory_order_release);
 }
 

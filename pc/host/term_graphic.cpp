@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "input.h"
+#include "machine.h"
+#include "pace.h"
 #include "panel_ansi.h"
 #include "panel_view.h"
 #include "screen.h"
@@ -121,10 +123,13 @@ void TerminalGraphic::resume() {
     dirty_ = true;
 }
 
-// What F12 said, while it is said; otherwise why the picture is here, and
-// for a panel with no room how to make it, where the row has room for both.
+// What F12 said, while it is said; a clock short of its pace; otherwise why
+// the picture is here, and for a panel with no room how to make it, where
+// the row has room for both.
 std::string TerminalGraphic::note_text() const {
     if (!front.look.note.empty()) return front.look.note;
+    std::string pace = pace_note(pc_speed(), pc_speed_kept());
+    if (!pace.empty()) return pace;
     if (place_.where != PanelWhere::HIDDEN || !panel_shown()) return why_;
     int chars = 0;
     for (char c : why_) chars += (uint8_t(c) & 0xC0) != 0x80;

@@ -14,6 +14,7 @@
 #include "cp437.h"
 #include "input.h"
 #include "machine.h"
+#include "pace.h"
 #include "panel_view.h"
 #include "screen.h"
 #include "state.h"
@@ -214,10 +215,13 @@ int TerminalText::note_row() const {
     return place_.where == PanelWhere::BELOW ? TEXT_ROWS + PANEL_ROWS : TEXT_ROWS;
 }
 
-// What the last capture did; else, for a panel with no room, how to make it.
+// What the last capture did; else a clock short of its pace; else, for a
+// panel with no room, how to make it.
 std::string TerminalText::note_text() const {
     const std::string &note = front.look.note;
-    if (!note.empty() || place_.where != PanelWhere::HIDDEN || !panel_shown()) return note;
+    if (!note.empty()) return note;
+    std::string pace = pace_note(pc_speed(), pc_speed_kept());
+    if (!pace.empty() || place_.where != PanelWhere::HIDDEN || !panel_shown()) return pace;
     return panel_hint(PAGE_NEEDS, cols_);
 }
 

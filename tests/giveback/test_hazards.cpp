@@ -420,15 +420,18 @@ TEST(BusyDisplay, GivenBackCleanWhileAFrameIsWritten) {
 }
 
 // ---- Memory limited: whatever the limit, the terminal ends as it was, and
-// an end that is not ESC's says why in a line (the program's own, or the
-// dynamic loader's when the libraries could not even be mapped). The
-// sanitizers reserve their shadow memory far beyond any such limit.
+// an end that is not ESC's says why in the program's own line: the terminal's
+// screens load no window libraries, so the loader maps what they need well
+// below any limit that leaves room for the run, and with room the display
+// comes up. The sanitizers reserve their shadow memory far beyond any such
+// limit.
 TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
 #if TOVRA_SANITIZED
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under a memory limit";
 #endif
+    const int ROOM_MIB = 48; // what either display needs, with some to spare
     for (const Display &display : DISPLAYS)
-        for (int mib = 24; mib <= 48; mib += 4) {
+        for (int mib = 12; mib <= ROOM_MIB; mib += 6) {
             SCOPED_TRACE(std::string(display.name) + " " + std::to_string(mib) + " MiB");
             TmuxSession tmux;
             tmux.start("ulimit -v " + std::to_string(mib * 1024) + "; " +
@@ -436,17 +439,42 @@ TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
             ASSERT_TRUE(eventually([&] { return tmux.shows("FIN") || tmux.shows(display.shows); },
                                    PATIENCE_S))
                 << tmux.plain();
+            if (mib == ROOM_MIB) {
+                EXPECT_TRUE(tmux.shows(display.shows)) << tmux.plain();
+            }
             if (!tmux.shows("FIN")) tmux.keys("Escape");
             ASSERT_TRUE(tmux.ended(PATIENCE_S)) << tmux.plain();
             EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
             EXPECT_EQ(tmux.pane("#{cursor_flag}"), "1");
             EXPECT_EQ(tmux.pane("#{alternate_on}"), "0");
+            EXPECT_FALSE(tmux.shows("error while loading shared libraries")) << tmux.plain();
             if (tmux.exit_status() != 0) {
-                EXPECT_TRUE(tmux.shows("TOVRA:") ||
-                            tmux.shows("error while loading shared libraries"))
-                    << tmux.plain();
+                EXPECT_TRUE(tmux.shows("TOVRA:")) << tmux.plain();
             }
         }
+}
+
+// ---- The terminal's screens run without the window's libraries: the window
+// is a module loaded only when a window opens.
+TEST(TerminalScreens, LoadNoWindowLibraries) {
+    for (const Display &display : DISPLAYS) {
+        SCOPED_TRACE(display.name);
+        TmuxSession tmux;
+        tmux.start(demo(BUILDS[0], display, "TOVRA_SCREEN=terminal"));
+        ASSERT_TRUE(up(tmux, display)) << tmux.plain();
+        std::string pid;
+        ASSERT_TRUE(
+            eventually([&] { return !(pid = tmux.program_pid(BUILDS[0].program)).empty(); }));
+        std::ifstream maps("/proc/" + pid + "/maps");
+        std::stringstream mapped;
+        mapped << maps.rdbuf();
+        ASSERT_NE(mapped.str().find("libncursesw"), std::string::npos) << "not the program's maps";
+        EXPECT_EQ(mapped.str().find("libSDL2"), std::string::npos);
+        EXPECT_EQ(mapped.str().find("tovra_window"), std::string::npos);
+        EXPECT_EQ(mapped.str().find("libX11"), std::string::npos);
+        tmux.keys("Escape");
+        expect_terminal_back(tmux, 0);
+    }
 }
 
 // ---- A paste larger than the machine takes, then ESC: the run ends.

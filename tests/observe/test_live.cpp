@@ -48,8 +48,22 @@ TEST(LivePanel, HeaderTellsTheClockPausedAndItsSpeed) {
     Feed f;
     f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
     f.put(TR_TICK, 0, 0, 0, 0, 55);
-    PanelText running = f.panel({false, 4}), paused = f.panel({true, 0.25});
-    EXPECT_EQ(running.row_text(0), " t 0,055 s   x4");
+    // Running, the speed reached where it falls more than 5 % short of the one asked.
+    const struct {
+        double speed, kept;
+        const char *row;
+    } paces[] = {
+        {4, 0, " t 0,055 s   x4"},
+        {4, 4, " t 0,055 s   x4"},
+        {4000, 3810, " t 0,055 s   x4000"},
+        {4000, 3790, " t 0,055 s   x3790 de x4000"},
+        {4000, 1210.4, " t 0,055 s   x1210 de x4000"},
+        {64, 7.04, " t 0,055 s   x7 de x64"},
+        {2, 1.26, " t 0,055 s   x1,3 de x2"},
+    };
+    for (const auto &p : paces)
+        EXPECT_EQ(f.panel({false, p.speed, p.kept}).row_text(0), p.row) << p.speed << " " << p.kept;
+    PanelText paused = f.panel({true, 0.25, 0.01});
     EXPECT_EQ(paused.row_text(0), " t 0,055 s   x1/4          en pausa");
     EXPECT_EQ(paused.attr(0, 27), 0x1E);
     EXPECT_EQ(paused.attr(0, 2), 0x1F);

@@ -2,7 +2,9 @@
 #include "machine.h"
 #include "pc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -90,12 +92,80 @@ TEST(TimerSpeed, ServedAtTheEndsOfItsRangeAndRefusedPastThem) {
         EXPECT_EQ(pc_set_speed(c.speed), c.served) << c.speed;
         double in_force = c.served ? c.speed : 2;
         EXPECT_EQ(pc_speed(), in_force) << c.speed;
-        EXPECT_NEAR(double(pc_host_timer_period_ns()), count / 1193180.0 / in_force * 1e9, 1.0)
+        double tick = count / 1193180.0 / in_force * 1e9;
+        EXPECT_NEAR(double(pc_tick_period_ns()), tick, 1.0) << c.speed;
+        EXPECT_NEAR(double(pc_host_timer_period_ns()),
+                    std::max(tick, double(PC_HOST_MIN_PERIOD_NS)), 1.0)
             << c.speed;
     }
     pc_timer_manual(true);
     pc_set_speed(1);
     cpu_sti();
+}
+
+void hold_ms(int ms) {
+    timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
+// A host that falls behind (here the IRQ signals held blocked, as a busy
+// host holds the thread) is paid the ticks it owes as the processor halts,
+// each after the work of the one before; none comes early; a backlog of more than 100
+// ms of host time is dropped past that and counted, so that the pace kept can be told. Bounds only:
+// a loaded host makes the hold longer, never shorter.
+TEST(TimerCatchUp, OwedTicksComeAtEachHaltAndAFarBacklogIsDropped) {
+    const uint32_t count = 65535;
+    const double speed = 4000, period = count / 1193180.0 / speed;
+    const double cap = 0.1 / period;
+    sigset_t set, old;
+    sigemptyset(&set);
+    sigaddset(&set, pc_irq_signal(0));
+    sigaddset(&set, pc_irq_signal(1));
+    for (int held_ms : {30, 400}) {
+        pc_set_speed(speed);
+        pc_timer_manual(false);
+        cpu_cli();
+        bios_timer = dos_getvect(0x08);
+        dos_setvect(0x08, counting_timer);
+        pthread_sigmask(SIG_BLOCK, &set, &old);
+        double armed = now(); // no later than the chip starts counting
+        port_out(0x43, 0x3C);
+        port_out(0x40, uint8_t(count));
+        port_out(0x40, uint8_t(count >> 8));
+        ticks = 0;
+        PcPaceCount before = pc_pace_count();
+        cpu_sti();
+        hold_ms(held_ms);
+        // Owed at least this many from now on, whatever the host does.
+        uint32_t owed = uint32_t(std::min(held_ms / 1000.0 / period, cap)) - 1;
+        // A halt that finds none owed waits for the next host signal: a
+        // descheduled host may meet that between two halts.
+        uint32_t halts = 0;
+        while (halts < 2 * owed && ticks < owed) {
+            cpu_idle();
+            halts++;
+        }
+        uint32_t n = ticks;
+        double back = now();
+        cpu_cli();
+        pc_timer_manual(true);
+        PcPaceCount after = pc_pace_count();
+        dos_setvect(0x08, bios_timer);
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        cpu_sti();
+        pc_set_speed(1);
+
+        EXPECT_GE(n, owed) << held_ms << " ms behind: the owed ticks never came";
+        EXPECT_LE(n, (back - armed) / period + 1) << held_ms << " ms behind: ticks came early";
+        EXPECT_EQ(after.kept - before.kept, n) << held_ms << " ms behind";
+        uint64_t dropped = after.dropped - before.dropped;
+        EXPECT_LE(double(n + dropped), (back - armed) / period + 1) << held_ms << " ms behind";
+        double late = held_ms / 1000.0 / period - cap;
+        if (late > 1) {
+            EXPECT_GE(dropped + 1.0, late) << held_ms << " ms behind: a far backlog kept";
+        }
+    }
 }
 
 } // namespace

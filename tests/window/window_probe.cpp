@@ -40,7 +40,7 @@ int main() {
     test_picture(fake_frame(), dac);
     fake_set_dac(dac);
     window_mid_present = write_during_present;
-    Screen *screen = make_window();
+    Screen *screen = tovra_make_window();
     if (!screen->open()) {
         puts("no window");
         return 1;

@@ -13,7 +13,6 @@
 #include "layout.h"
 #include "machine.h"
 #include "panel_pixels.h"
-#include "sanitizer.h"
 
 #include <SDL.h>
 
@@ -23,12 +22,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#ifdef PC_ASAN
-// The leak checker of the sanitizer build: what SDL keeps until the process
-// ends (its per-thread error text, the session bus) is not ours to free.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libSDL2\nleak:libdbus-1\n"; }
-#endif
 
 void (*window_mid_present)() = nullptr;
 
@@ -373,4 +366,4 @@ void Window::refresh(const VideoSnapshot &video) {
 
 } // namespace
 
-Screen *make_window() { return new Window; }
+Screen *tovra_make_window() { return new Window; }
