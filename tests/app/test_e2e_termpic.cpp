@@ -86,13 +86,17 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     const int cols = 64, rows = 24;
     std::set<int> read, states;
     std::string last;
-    bool captured = true;
+    // A capture taken before the program has set the scene's palette is no
+    // scene yet (a slower host, or an emulated one, takes it there): only a
+    // run where none ever is fails.
+    bool captured = false;
     wait_until(
         [&] {
             int a = caps.next();
             Screen s = parse_capture(tmux.capture());
             int b = caps.next();
-            if (a < 0 || b < 0) return !(captured = false);
+            if (a < 0 || b < 0) return false;
+            captured = true;
             if (a != b || s.size() < size_t(rows)) return false;
             std::string got, want;
             for (int phil = 0; phil < 5; phil++) {
