@@ -18,7 +18,7 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${TOVRA_TRIPLE})
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${TOVRA_TRIPLE}/pkgconfig:/usr/share/pkgconfig)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-find_program(TOVRA_QEMU qemu-aarch64)
+find_program(TOVRA_QEMU NAMES qemu-aarch64 qemu-aarch64-static)
 if(TOVRA_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVRA_QEMU})
 endif()
