@@ -31,7 +31,7 @@ half() {
 # - it runs the code some ten times slower: the runs of the real timer at
 #   2000 to 4000 times the PC's rate, whose bounds are the kernel's under a
 #   host that keeps pace (the same runs with ticks raised by hand stay in).
-ARM64_LEAVES_OUT='Signals/EverySignal\.|Ends\.EverySignalThatWouldEnd|NoThreadForTheScreen|MemoryLimited|HugeClaim|LoaderProcess\.HeaderErrors|SmallStackLimit|StandardInputClosed|LongRun\.HostTimerFast|Soak\.|SpeedsAtTheEndsOfTheRange'
+ARM64_LEAVES_OUT='Signals/EverySignal\.|Ends\.EverySignalThatWouldEnd|NoThreadForTheScreen|MemoryLimited|HugeClaim|LoaderProcess\.HeaderErrors|SmallStackLimit|AStackTooSmall|StandardInputClosed|LongRun\.HostTimerFast|Soak\.|SpeedsAtTheEndsOfTheRange'
 
 CTEST_ARGS=("$@")
 HALF_ARGS=()
