@@ -78,6 +78,8 @@ void cpu_irq(int line);
 using pick_t = void *(*)(void *sp);
 #if defined(__x86_64__) && !defined(PC_ASAN)
 #include "x86_64/switch.h"
+#elif defined(__aarch64__) && !defined(PC_ASAN)
+#include "aarch64/switch.h"
 #else
 void cpu_switch(pick_t pick);
 #endif

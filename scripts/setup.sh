@@ -77,6 +77,29 @@ install_missing() {
     rm -f "$log"
 }
 
+# arm64_ready: on an x86-64 machine, what the 64-bit ARM half of the tests
+# needs: the arm64 architecture added to dpkg (so that its libraries install
+# beside the host's), the arm64 group of the list, and qemu-user registered
+# with the kernel, so that tmux, a shell or a test starts an arm64 program as
+# it starts any other.
+arm64_ready() {
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        echo "Se anade la arquitectura arm64 a dpkg ..." >&2
+        as_root dpkg --add-architecture arm64 || return 1
+    fi
+    install_missing arm64 || return 1
+    local misc=/proc/sys/fs/binfmt_misc
+    if [ ! -e "$misc/register" ]; then
+        as_root mount -t binfmt_misc binfmt_misc "$misc" || {
+            echo "No se puede montar binfmt_misc: los programas arm64 no arrancarian." >&2
+            return 1
+        }
+    fi
+    if [ ! -e "$misc/qemu-aarch64" ]; then
+        as_root update-binfmts --enable qemu-aarch64 || return 1
+    fi
+}
+
 # build_tree [cmake options...]: configures and builds everything.
 build_tree() {
     cmake -S "$TOP" -B "$BUILD" "$@" >/dev/null

@@ -68,6 +68,7 @@ void bare_bouncer() {
     for (;;) bare_switch(&bare_other_sp, bare_main_sp);
 }
 
+#if defined(__x86_64__)
 // The other stack as bare_switch leaves one: control words, six registers,
 // and the address it returns to, entered as if called.
 void *bare_frame(void *top) {
@@ -82,6 +83,20 @@ void *bare_frame(void *top) {
     *--sp = uint64_t(mxcsr) | uint64_t(fpucw) << 32;
     return sp;
 }
+#elif defined(__aarch64__)
+// The other stack as bare_switch leaves one: FPCR, the callee-saved
+// registers with x30 the address it returns to, entered as if called.
+void *bare_frame(void *top) {
+    auto *sp =
+        reinterpret_cast<uint64_t *>((reinterpret_cast<uintptr_t>(top) & ~uintptr_t(15)) - 176);
+    for (int i = 0; i < 22; i++) sp[i] = 0;
+    uint64_t fpcr;
+    asm volatile("mrs %0, fpcr" : "=r"(fpcr));
+    sp[0] = fpcr;
+    sp[13] = reinterpret_cast<uint64_t>(&bare_bouncer);
+    return sp;
+}
+#endif
 
 // There and back: two switches per iteration, as in BM_SwitchRoundTrip.
 void BM_BareSwitchRoundTrip(benchmark::State &state) {

@@ -1,9 +1,11 @@
 // Stack switching between bare stacks, without a timer.
+#include "internal.h"
 #include "machine.h"
 #include "pc.h"
 
 #include <cfenv>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,6 +93,7 @@ TEST(Switch, EachStackKeepsItsOwnRoundingMode) {
 }
 
 // Fills every register that a switch may leave to the other stack's code.
+#if defined(__x86_64__)
 void scramble_registers() {
     asm volatile("movq $0x5A5A5A5A5A5A5A01, %%rax\n\t"
                  "movq %%rax, %%rbx\n\tmovq %%rax, %%rcx\n\tmovq %%rax, %%rdx\n\t"
@@ -110,6 +113,40 @@ void scramble_registers() {
                    "r14", "r15", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7",
                    "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
 }
+#define VECTOR_REG "+x"
+#elif defined(__aarch64__)
+void scramble_registers() {
+    asm volatile("movz x0, #0x5A01\n\tmovk x0, #0x5A5A, lsl #16\n\t"
+                 "movk x0, #0x5A5A, lsl #32\n\tmovk x0, #0x5A5A, lsl #48\n\t"
+                 "mov x1, x0\n\tmov x2, x0\n\tmov x3, x0\n\tmov x4, x0\n\tmov x5, x0\n\t"
+                 "mov x6, x0\n\tmov x7, x0\n\tmov x8, x0\n\tmov x9, x0\n\tmov x10, x0\n\t"
+                 "mov x11, x0\n\tmov x12, x0\n\tmov x13, x0\n\tmov x14, x0\n\tmov x15, x0\n\t"
+                 "mov x16, x0\n\tmov x17, x0\n\tmov x18, x0\n\tmov x19, x0\n\tmov x20, x0\n\t"
+                 "mov x21, x0\n\tmov x22, x0\n\tmov x23, x0\n\tmov x24, x0\n\tmov x25, x0\n\t"
+                 "mov x26, x0\n\tmov x27, x0\n\tmov x28, x0\n\t"
+                 "dup v0.2d, x0\n\tmov v1.16b, v0.16b\n\tmov v2.16b, v0.16b\n\t"
+                 "mov v3.16b, v0.16b\n\tmov v4.16b, v0.16b\n\tmov v5.16b, v0.16b\n\t"
+                 "mov v6.16b, v0.16b\n\tmov v7.16b, v0.16b\n\tmov v8.16b, v0.16b\n\t"
+                 "mov v9.16b, v0.16b\n\tmov v10.16b, v0.16b\n\tmov v11.16b, v0.16b\n\t"
+                 "mov v12.16b, v0.16b\n\tmov v13.16b, v0.16b\n\tmov v14.16b, v0.16b\n\t"
+                 "mov v15.16b, v0.16b\n\tmov v16.16b, v0.16b\n\tmov v17.16b, v0.16b\n\t"
+                 "mov v18.16b, v0.16b\n\tmov v19.16b, v0.16b\n\tmov v20.16b, v0.16b\n\t"
+                 "mov v21.16b, v0.16b\n\tmov v22.16b, v0.16b\n\tmov v23.16b, v0.16b\n\t"
+                 "mov v24.16b, v0.16b\n\tmov v25.16b, v0.16b\n\tmov v26.16b, v0.16b\n\t"
+                 "mov v27.16b, v0.16b\n\tmov v28.16b, v0.16b\n\tmov v29.16b, v0.16b\n\t"
+                 "mov v30.16b, v0.16b\n\tmov v31.16b, v0.16b"
+                 :
+                 :
+                 : "x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10", "x11", "x12",
+                   "x13", "x14", "x15", "x16", "x17", "x18", "x19", "x20", "x21", "x22", "x23",
+                   "x24", "x25", "x26", "x27", "x28", "v0", "v1", "v2", "v3", "v4", "v5", "v6",
+                   "v7", "v8", "v9", "v10", "v11", "v12", "v13", "v14", "v15", "v16", "v17", "v18",
+                   "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
+                   "v30", "v31");
+}
+// The constraint for a value kept in a vector register.
+#define VECTOR_REG "+w"
+#endif
 
 void scrambler(uint32_t) {
     for (;;) {
@@ -139,7 +176,7 @@ TEST(Switch, ValuesLiveAcrossTheSwitchSurviveTheOtherStack) {
         // Opaque from here on, so that they are kept rather than worked out again.
         asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f), "+r"(g));
         asm volatile("" : "+r"(h), "+r"(i), "+r"(j), "+r"(k), "+r"(l), "+r"(m));
-        asm volatile("" : "+x"(x), "+x"(y), "+x"(q));
+        asm volatile("" : VECTOR_REG(x), VECTOR_REG(y), VECTOR_REG(q));
         cpu_cli();
         cpu_switch(to_other);
         cpu_sti();
@@ -162,6 +199,34 @@ TEST(Stacks, AllocatedStackIsUsableUpToItsTop) {
         base[0] = 1;
         base[size - 1] = 2;
         cpu_stack_free(base, size);
+    }
+}
+
+// The guard is one page of the machine's own size, read when it runs (4 KiB
+// on x86-64; 16 or 64 KiB on some 64-bit ARM kernels), directly below the
+// lowest usable byte, and is forgotten when its stack is freed.
+TEST(Stacks, GuardIsOneMachinePageBelowTheStack) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (uint32_t size : {1u, 4096u, 16u * 1024, 64u * 1024 + 1}) {
+        auto *base = static_cast<uint8_t *>(cpu_stack_alloc(size));
+        ASSERT_NE(base, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(base) % page, 0u) << size;
+        struct Probe {
+            intptr_t offset;
+            bool guard;
+        };
+        for (Probe p : {Probe{-1, true}, Probe{-intptr_t(page), true},
+                        Probe{-intptr_t(page) - 1, false}, Probe{0, false}}) {
+            EXPECT_EQ(stack_guard_hit(base + p.offset), p.guard) << size << " at " << p.offset;
+        }
+        const void *bottom = nullptr;
+        size_t usable = 0;
+        ASSERT_TRUE(stack_bounds(base + size - 1, &bottom, &usable)) << size;
+        EXPECT_EQ(bottom, base);
+        EXPECT_EQ(usable % page, 0u);
+        EXPECT_GE(usable, size);
+        cpu_stack_free(base, size);
+        EXPECT_FALSE(stack_guard_hit(base - 1)) << size;
     }
 }
 

@@ -198,6 +198,18 @@ void TmuxSession::paste(const std::string &file) {
                  "paste-buffer -d -b burst -t demo");
 }
 
+// A program of another processor, run by the kernel through qemu-user
+// (binfmt_misc), shows the emulator as its exe: its own path is the word of
+// its command line after the emulator's.
+std::string emulated_path(const std::string &pid, const std::string &exe) {
+    if (exe.find("qemu") == std::string::npos) return "";
+    std::string cmd = file_text("/proc/" + pid + "/cmdline");
+    size_t first = cmd.find('\0');
+    if (first == std::string::npos) return "";
+    char real[PATH_MAX];
+    return realpath(cmd.c_str() + first + 1, real) ? real : "";
+}
+
 std::string descendant_running(const std::string &pid, const std::string &exe) {
     char want[PATH_MAX], got[PATH_MAX];
     if (!realpath(exe.c_str(), want)) return "";
@@ -207,6 +219,7 @@ std::string descendant_running(const std::string &pid, const std::string &exe) {
         todo.pop_back();
         ssize_t n = readlink(("/proc/" + p + "/exe").c_str(), got, sizeof got - 1);
         if (n > 0 && std::string(got, size_t(n)) == want) return p;
+        if (n > 0 && emulated_path(p, std::string(got, size_t(n))) == want) return p;
         std::stringstream kids(file_text("/proc/" + p + "/task/" + p + "/children"));
         for (std::string k; kids >> k;) todo.push_back(k);
     }
