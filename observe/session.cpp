@@ -8,6 +8,7 @@
 #include "report.h"
 #include "tef.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -48,19 +49,47 @@ struct Session {
     std::atomic<bool> quit{false}, done{false};
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
+    bool held = false; // under lock: the front end holds the panel at an instant
 };
 
 Session *session = nullptr;
 std::atomic<bool> ending{false};
 
-size_t pump(Session &s) {
-    size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
+// Under s.lock: the records up to `upto` at most, a batch of them.
+size_t pump_locked(Session &s, uint64_t upto) {
+    uint64_t read = s.read.load(std::memory_order_relaxed);
+    if (upto <= read) return 0;
+    size_t n =
+        pc_trace_drain(s.batch.data(), size_t(std::min<uint64_t>(s.batch.size(), upto - read)));
     Event e;
-    std::lock_guard<std::mutex> hold(s.lock);
     for (size_t i = 0; i < n; ++i)
         if (decode(s.batch[i], &e)) s.model.apply(e);
     s.read.fetch_add(n, std::memory_order_release);
     return n;
+}
+
+// The drain's: nothing while the front end holds the panel at an instant,
+// unless the port is filling up, which would lose records for the files.
+size_t pump(Session &s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.held && pc_trace_written() - s.read.load(std::memory_order_relaxed) < QUEUE / 2) return 0;
+    return pump_locked(s, UINT64_MAX);
+}
+
+// The whole run's: held or not.
+size_t pump_all(Session &s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    return pump_locked(s, UINT64_MAX);
+}
+
+// The program changes its philosophers' states, and draws them, only while
+// it holds its lock: free, its screen shows every change it made.
+bool lock_free(const Model &m) {
+    for (const auto &[addr, v] : m.sems())
+        if (v.role == TRACE_ROLE_LOCK) return v.value_known && v.value > 0;
+    for (const auto &[id, b] : m.mboxes())
+        if (b.role == TRACE_ROLE_LOCK) return b.length > 0;
+    return true;
 }
 
 void sleep_ms(int ms) {
@@ -90,7 +119,7 @@ std::string ending_text(int sig) {
 }
 
 void finish(Session &s) {
-    while (pump(s) > 0) {
+    while (pump_all(s) > 0) {
     }
     std::lock_guard<std::mutex> hold(s.lock);
     s.model.finish();
@@ -149,15 +178,16 @@ void poke(Session &s) {
         ssize_t n = write(s.wake[1], "", 1);
 }
 
-// The panel, on the front end's thread. Paused, the records of a step are
-// fetched at once rather than at the next drain; running, the drain's pace
-// is the panel's, which a person cannot tell from the ticks'.
-bool panel_source(PanelText &out, uint64_t *version) {
+// The panel, on the front end's thread: the records up to the instant asked
+// for are taken from the port here, at once, not at the drain's pace.
+bool panel_source(PanelText &out, uint64_t *version, uint64_t upto, bool *whole) {
     Session *s = session;
     if (!s) return false;
     LiveClock c{pc_clock_paused(), pc_speed()};
-    if (c.paused && s->read.load(std::memory_order_acquire) != pc_trace_written()) poke(*s);
     std::lock_guard<std::mutex> hold(s->lock);
+    while (pump_locked(*s, upto) > 0) {
+    }
+    if (whole) *whole = s->read.load(std::memory_order_relaxed) == upto && lock_free(s->model);
     uint64_t speed_bits;
     memcpy(&speed_bits, &c.speed, sizeof speed_bits);
     // Never 0, which asks for a fill; the pause in a bit of its own.
@@ -167,6 +197,13 @@ bool panel_source(PanelText &out, uint64_t *version) {
     *version = v;
     live_render(s->model, s->live, c, out);
     return true;
+}
+
+void hold_source(bool held) {
+    Session *s = session;
+    if (!s) return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->held = held;
 }
 
 // Its stack is small: a run under a memory limit needs the room for its
@@ -217,7 +254,7 @@ bool observe_start(const char *trace_path, const char *report_path, bool panel) 
         session = nullptr;
         return false;
     }
-    if (panel) panel_set_source(panel_source);
+    if (panel) panel_set_source(panel_source, hold_source);
     return true;
 }
 

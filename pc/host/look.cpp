@@ -13,6 +13,7 @@
 
 #include "input.h"
 #include "machine.h"
+#include "panel.h"
 #include "state.h"
 #include "termtype.h"
 #include "tty.h"
@@ -186,9 +187,14 @@ void loop() {
     FrontLook &look = front.look;
     while (!front.shared.quit.load()) {
         resume_if_continued();
+        // The panel drawn beside this look's screen, and an F4 capture made
+        // in it, are of the instant its video memory was read.
+        bool hold = panel_possible();
+        if (hold) panel_hold(true);
         video_snapshot(look.video);
         look.system_shows = look.system_shows || system_shows(look.video);
         if (look.system_shows) look_once();
+        if (hold) panel_hold(false);
         pc_mode_shown(look.video.mode);
         wait_for_work(next_wait_ms());
     }

@@ -16,9 +16,10 @@ class PanelView {
   public:
     // Where the panel goes in a terminal of this size; hidden while F9 hides it.
     PanelPlace place(int cols, int rows, ScreenNeeds needs) const;
-    // Takes the panel's content; true when some cell differs from what was
-    // drawn, or nothing is drawn yet.
-    bool update();
+    // Takes the panel's content at the instant of the records written up to
+    // `upto`; true when some cell differs from what was drawn, or nothing is
+    // drawn yet.
+    bool update(uint64_t upto);
     const PanelText &now() const { return now_; }
     // Null when nothing of it is on the terminal.
     const PanelText *drawn() const { return drawn_ ? &shown_ : nullptr; }

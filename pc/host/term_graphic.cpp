@@ -59,7 +59,7 @@ class TerminalGraphic : public Screen {
     void lay_out(const TermSize &size);
     std::string note();
     std::string note_text() const;
-    std::string panel(bool all);
+    std::string panel(bool all, uint64_t upto);
     std::string why_, note_shown_;
     PictureSetting setting_;
     PictureKind kind_ = PictureKind::SYMBOLS;
@@ -83,8 +83,8 @@ void TerminalGraphic::lay_out(const TermSize &size) {
 }
 
 // The panel's changed cells, or all of them on a cleared terminal.
-std::string TerminalGraphic::panel(bool all) {
-    if (place_.where == PanelWhere::HIDDEN || !(panel_.update() || all)) return "";
+std::string TerminalGraphic::panel(bool all, uint64_t upto) {
+    if (place_.where == PanelWhere::HIDDEN || !(panel_.update(upto) || all)) return "";
     std::string out =
         panel_ansi(panel_.now(), all ? nullptr : panel_.drawn(), place_.row, place_.col);
     panel_.mark_drawn();
@@ -154,7 +154,7 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
     int64_t now = host_now_ms();
     if (now - drawn_ms_ >= MIN_FRAME_MS) {
         std::string out = picture_->draw(video, dirty_);
-        out += panel(dirty_);
+        out += panel(dirty_, video.records);
         if (dirty_ || note_text() != note_shown_) out += note();
         dirty_ = false;
         if (!out.empty()) {

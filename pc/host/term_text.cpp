@@ -254,7 +254,7 @@ void TerminalText::refresh(const VideoSnapshot &video) {
         dirty_ = true;
     }
     place_panel();
-    bool panel_changed = place_.where != PanelWhere::HIDDEN && panel_.update();
+    bool panel_changed = place_.where != PanelWhere::HIDDEN && panel_.update(video.records);
     if (dirty_ || panel_changed || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0 ||
         note_text() != note_shown_)
         draw(video.text, dirty_);
