@@ -4,6 +4,7 @@
 // never freed: its end may come from a signal handler or from the last exit
 // handler, after every static object is gone.
 #include "live.h"
+#include "messages.h"
 #include "observe.h"
 #include "report.h"
 #include "tef.h"
@@ -153,9 +154,7 @@ void *run(void *) {
 
 FILE *open_for(const char *path, const char *what) {
     FILE *f = fopen(path, "w");
-    if (!f)
-        fprintf(stderr, "TOVRA: no se puede escribir %s en %s (%s); la ejecución sigue sin él.\n",
-                what, path, strerror(errno));
+    if (!f) msg_line(Msg::RECORD_CANNOT_WRITE, what, path, strerror(errno));
     return f;
 }
 
@@ -212,9 +211,7 @@ bool start_thread(Session &s) { return pc_host_thread(&s.thread, run, THREAD_STA
 
 // Nothing was read yet: the port keeps dropping what it cannot hold.
 void give_up(Session *s) {
-    fputs("TOVRA: sin hilo para el registro y el panel (falta memoria o procesos); la "
-          "ejecución sigue sin ellos.\n",
-          stderr);
+    msg_line(Msg::RECORD_NO_THREAD);
     if (s->trace) fclose(s->trace);
     if (s->report) fclose(s->report);
     for (int fd : s->wake)
@@ -226,18 +223,20 @@ void give_up(Session *s) {
 
 bool observe_start(const char *trace_path, const char *report_path, bool panel) {
     if (session) return true;
-    FILE *trace = trace_path && *trace_path ? open_for(trace_path, "el registro") : nullptr;
-    FILE *report = report_path && *report_path ? open_for(report_path, "el informe") : nullptr;
+    FILE *trace = trace_path && *trace_path
+                      ? open_for(trace_path, message(Msg::RECORD_THE_TRACE).text)
+                      : nullptr;
+    FILE *report = report_path && *report_path
+                       ? open_for(report_path, message(Msg::RECORD_THE_REPORT).text)
+                       : nullptr;
     if (trace && report && same_file(trace, report)) {
-        fputs("TOVRA: TOVRA_TRACE y TOVRA_REPORT nombran el mismo fichero; solo se escribe el "
-              "registro.\n",
-              stderr);
+        msg_line(Msg::RECORD_SAME_FILE);
         fclose(report);
         report = nullptr;
     }
     if (!trace && !report && !panel) return false;
     if (!pc_trace_start(QUEUE)) {
-        fputs("TOVRA: no hay memoria para el registro; la ejecución sigue sin él.\n", stderr);
+        msg_line(Msg::RECORD_NO_MEMORY);
         if (trace) fclose(trace);
         if (report) fclose(report);
         return false;

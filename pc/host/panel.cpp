@@ -1,4 +1,5 @@
 #include "panel.h"
+#include "messages.h"
 
 #include <atomic>
 #include <cstring>
@@ -65,7 +66,7 @@ bool panel_fill(PanelText &out, uint64_t *version, uint64_t upto, bool *whole) {
     if (*version == 1) return false;
     *version = 1;
     out.clear();
-    out.put(0, 0, "Nada informa al panel.", BLANK_ATTR);
+    out.put(0, 0, message(Msg::PANEL_NOTHING).text, BLANK_ATTR);
     return true;
 }
 

@@ -11,6 +11,9 @@
 // The system's screens as the placement sees them: the text page stands as it
 // is; the picture scales into what is left, above the note on the last row.
 constexpr ScreenNeeds PAGE_NEEDS = {80, 25, false}, PICTURE_NEEDS = {80, 24, true};
+// The terminal's rows that the picture leaves to its note; the page's note
+// takes a row only below everything.
+constexpr int PAGE_NOTE_ROWS = 0, PICTURE_NOTE_ROWS = 1;
 
 class PanelView {
   public:

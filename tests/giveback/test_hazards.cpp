@@ -30,7 +30,8 @@ struct Display {
     const char *shows; // on the screen once the display is up
 };
 const Display TEXT = {"Text", "-t", "filosofo 1"};
-const Display PICTURE = {"Picture", "", "la escena se dibuja en el terminal."};
+// In 100 columns, the note's short form beside the panel's hint.
+const Display PICTURE = {"Picture", "", "  Panel: amplíe "};
 const Display DISPLAYS[] = {TEXT, PICTURE};
 
 int setting(const char *name, int fallback) {
@@ -213,11 +214,7 @@ TEST(NoWindowNobodySees, ThePictureGoesToTheTerminalWithItsNote) {
         TmuxSession tmux;
         tmux.start(demo(BUILDS[1], PICTURE, sets, c.unsets));
         ASSERT_TRUE(eventually(
-            [&] {
-                return tmux.shows(
-                    "No se pudo abrir la ventana: la escena se dibuja en el terminal.");
-            },
-            PATIENCE_S))
+            [&] { return tmux.shows("No se pudo abrir la ventana.  Panel: amplíe"); }, PATIENCE_S))
             << tmux.plain();
         tmux.keys("Escape");
         expect_terminal_back(tmux, 0);
@@ -350,8 +347,8 @@ TEST_P(CaptureNote, SaidOnTheNoteLineAndFailuresAfterTheRun) {
                demo(BUILDS[1], display, "TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + dir));
     ASSERT_TRUE(up(tmux, display)) << tmux.plain();
     tmux.keys("F12");
-    std::string line = capture.fails ? "No se pudo guardar la captura: " + dir +
-                                           "/capture-0001.png: la carpeta no existe"
+    std::string line = capture.fails ? "No se pudo guardar la captura: la carpeta no existe (" +
+                                           dir + "/capture-0001.png)"
                                      : "Captura guardada en " + dir + "/capture-0001.png";
     ASSERT_TRUE(eventually([&] { return tmux.shows(line); }, PATIENCE_S)) << tmux.plain();
     tmux.keys("Escape");
