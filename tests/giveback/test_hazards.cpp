@@ -235,7 +235,10 @@ TEST_P(Enlarged, NothingOfTheDisplayLeftBehind) {
     // fills more rows.
     ASSERT_TRUE(eventually(
         [&] {
-            return tmux.pane("#{window_height}") == "40" && tmux.shows(display.shows) &&
+            // Beside the panel the picture's note has no hint: its own words.
+            bool shown = display.option[0] ? tmux.shows(display.shows)
+                                           : tmux.shows("TOVRA_SCREEN=terminal: la escena");
+            return tmux.pane("#{window_height}") == "40" && shown &&
                    (display.option[0] || lines_with(tmux.plain(), "\xe2\x96").size() > 27);
         },
         PATIENCE_S))
