@@ -9,7 +9,7 @@ LabelPos labelpos[PHILOSOPHERS] = {};
 static const LabelPos TEXT_LABELS[PHILOSOPHERS] = {{33, 4}, {53, 10}, {43, 19}, {23, 19}, {13, 10}};
 
 static const char *const HELP[] = {
-    "\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.",
+    "\nTOVRA: programa de enseñanza de sistemas operativos con un núcleo propio.",
     HELP_LINE2,
     "utilizando y resolviendo el problema de la cena de los filosofos.",
     "USO: TOVRA [-h|-t]",

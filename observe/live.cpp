@@ -16,6 +16,8 @@ namespace {
 constexpr int ROW_CLOCK = 0, ROW_FIGURES = 1, ROW_TASKS = 2, ROW_TASKS_END = 12;
 constexpr int ROW_OBJECTS = 13, ROW_PHILS = 15, ROW_FORKS = 21, ROW_KEYS = 23;
 constexpr int NAME_W = 11;
+// Where the philosophers' figures end: meals, hunger now and longest (s).
+constexpr int COL_MEALS = 19, COL_HUNGRY = 28, COL_LONGEST = 35;
 
 constexpr uint8_t A_BAR = 0x1F, A_PAUSED = 0x1E, A_TEXT = 0x07, A_HEAD = 0x0B, A_RUN = 0x0E;
 constexpr uint8_t A_KEYS = 0x70, A_HOLDER = 0x0C;
@@ -31,8 +33,10 @@ void put_right(PanelText &out, int row, int end, const std::string &s, uint8_t a
     out.put(row, end - width(s), s, attr);
 }
 
+// A band of colour leaves the panel's first column black: beside the
+// screen, the screen's own bands (the banner) would run into it.
 void fill_row(PanelText &out, int row, uint8_t attr) {
-    out.put(row, 0, std::string(PANEL_COLS, ' '), attr);
+    out.put(row, 1, std::string(PANEL_COLS - 1, ' '), attr);
 }
 
 // Fields joined by two blanks, or one where two would not fit.
@@ -108,7 +112,8 @@ void cut(Lines &l, size_t room) {
 }
 
 Lines ring_lines(const Model &m) {
-    Lines l = {{"anillo de listas, desde la cabeza", A_HEAD}};
+    // The ready ring holds every task that has not blocked, sleepers too.
+    Lines l = {{"anillo de tareas, desde la cabeza", A_HEAD}};
     for (uint32_t key : m.ring()) {
         const TaskView *t = m.task(key);
         if (!t) continue;
@@ -180,7 +185,8 @@ void object_rows(PanelText &out, const char *title, const std::map<Key, View> &o
         }
     }
     out.put(ROW_OBJECTS, 0, first, A_TEXT);
-    if (have_grants) out.put(ROW_OBJECTS + 1, 0, "  filosofos 1-5:" + grant_values(grants), A_TEXT);
+    // The grants' values by philosopher, under the same word as the lock's.
+    if (have_grants) out.put(ROW_OBJECTS + 1, 0, "  filósofos 1-5:" + grant_values(grants), A_TEXT);
 }
 
 std::string sem_label(const SemView &s) {
@@ -192,33 +198,32 @@ int64_t mbox_value(const MboxView &b) { return b.length; }
 
 void objects(const Model &m, PanelText &out) {
     if (!m.sems().empty()) {
-        object_rows(out, "semáforos", m.sems(), sem_label, sem_value);
+        object_rows(out, "semáforos, valor:", m.sems(), sem_label, sem_value);
         return;
     }
     // By id as the program reads them: -1 before 0.
     std::map<int32_t, MboxView> boxes;
     for (const auto &[id, b] : m.mboxes()) boxes[int32_t(id)] = b;
-    if (!boxes.empty()) object_rows(out, "buzones", boxes, mbox_label, mbox_value);
+    if (!boxes.empty()) object_rows(out, "buzones, mensajes:", boxes, mbox_label, mbox_value);
 }
 
 std::string tenths(uint32_t ms) { return decimal(ms / 1000.0, 1); }
 
 void phil_rows(const Model &m, PanelText &out) {
     out.put(ROW_PHILS, 0, "filósofos", A_HEAD);
-    put_right(out, ROW_PHILS, 21, "comidas", A_HEAD);
-    put_right(out, ROW_PHILS, 28, "hambre", A_HEAD);
-    put_right(out, ROW_PHILS, 35, "máx", A_HEAD);
+    put_right(out, ROW_PHILS, COL_MEALS, "comidas", A_HEAD);
+    put_right(out, ROW_PHILS, COL_HUNGRY, "hambre s", A_HEAD);
+    put_right(out, ROW_PHILS, COL_LONGEST, "máx s", A_HEAD);
     for (int i = 0; i < PHILS; i++) {
         const PhilView &p = m.phil(i);
         int row = ROW_PHILS + 1 + i;
         uint32_t hungry = p.state == PHIL_HUNGRY ? m.now().ms - p.since.ms : 0;
         std::string label = phil_state_name(p.state);
         out.put(row, 0, std::to_string(i + 1), A_TEXT);
-        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '),
-                STATE_LOOK[p.state].attr);
-        put_right(out, row, 21, std::to_string(p.meals), A_TEXT);
-        put_right(out, row, 28, p.state == PHIL_HUNGRY ? tenths(hungry) : "-", A_TEXT);
-        put_right(out, row, 35, tenths(std::max(p.hunger_max, hungry)), A_TEXT);
+        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '), STATE_LOOK[p.state].attr);
+        put_right(out, row, COL_MEALS, std::to_string(p.meals), A_TEXT);
+        put_right(out, row, COL_HUNGRY, p.state == PHIL_HUNGRY ? tenths(hungry) : "-", A_TEXT);
+        put_right(out, row, COL_LONGEST, tenths(std::max(p.hunger_max, hungry)), A_TEXT);
     }
 }
 
@@ -238,7 +243,7 @@ void fork_rows(const Model &m, PanelText &out) {
 void key_rows(PanelText &out) {
     for (int i = 0; i < HOST_HELP_LINES; i++) {
         fill_row(out, ROW_KEYS + i, A_KEYS);
-        out.put(ROW_KEYS + i, 0, HOST_HELP[i], A_KEYS);
+        out.put(ROW_KEYS + i, 1, HOST_HELP[i], A_KEYS);
     }
 }
 
@@ -271,14 +276,14 @@ void LiveWatch::halted(const Model &m, uint32_t, bool, const Stamp &from) {
 }
 
 bool LiveWatch::switch_rate(double *per_s) const {
-    if (samples.size() < 2) return false;
+    if (samples.size() < LIVE_WINDOW + 1) return false;
     uint32_t ms = samples.back().ms - samples.front().ms;
     *per_s = ms ? double(samples.back().switches - samples.front().switches) * 1000.0 / ms : 0;
     return true;
 }
 
 bool LiveWatch::idle_share(double *share) const {
-    if (samples.size() < 2) return false;
+    if (samples.size() < LIVE_WINDOW + 1) return false;
     uint64_t ns = samples.back().ns - samples.front().ns;
     *share = ns ? double(samples.back().halt_ns - samples.front().halt_ns) / double(ns) : 0;
     *share = std::min(1.0, *share);

@@ -17,7 +17,8 @@ class LiveWatch : public Listener {
   public:
     void ticked(const Model &m) override;
     void halted(const Model &m, uint32_t task, bool scheduler, const Stamp &from) override;
-    // False until two ticks have been seen.
+    // False until the window is full: over fewer ticks, the first after a
+    // paused start would say far more than the run does.
     bool switch_rate(double *per_s) const; // a second of the virtual clock
     bool idle_share(double *share) const;  // of the host's time, 0 to 1
 

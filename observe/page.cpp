@@ -24,7 +24,7 @@ p.sub{color:#444;margin-top:0}
 #invariante{font-weight:bold;padding:6px 10px;display:inline-block}
 .cumple{background:#dfd;border:1px solid #0a0}.falla{background:#fdd;border:1px solid #a00}
 table{border-collapse:collapse;font-size:14px}td,th{border:1px solid #bbb;padding:3px 8px}
-th{background:#eee;text-align:left}td{text-align:right}td.nombre{text-align:left}
+th{background:#eee;text-align:left}td{text-align:right;white-space:nowrap}td.nombre{text-align:left}
 svg text{font-size:11px;font-family:sans-serif}
 )";
 // The philosophers' classes come between, in their states' colours.
@@ -34,9 +34,10 @@ const char CSS_TASKS[] = R"(
 .leyenda span{display:inline-block;width:12px;height:12px;margin:0 4px 0 14px;vertical-align:middle}
 )";
 
+// Rounded to the unit shown: 5995.605 s is 1 h 39 min 56 s.
 std::string duration(uint64_t ms) {
-    uint64_t s = ms / 1000;
-    if (s < 60) return decimal(double(ms) / 1000, 1) + " s";
+    if (ms < 59950) return decimal(double(ms) / 1000, 1) + " s";
+    uint64_t s = (ms + 500) / 1000;
     if (s < 3600) return printed("%" PRIu64 " min %02" PRIu64 " s", s / 60, s % 60);
     return printed("%" PRIu64 " h %02" PRIu64 " min %02" PRIu64 " s", s / 3600, s / 60 % 60,
                    s % 60);
@@ -161,7 +162,7 @@ void Page::invariant() {
         return;
     }
     put(printed("<p id=\"invariante\" class=\"falla\" data-cumple=\"no\" data-msclock=\"%u\">"
-                "Invariante roto: filosofo %d y filosofo %d comieron a la vez a los ",
+                "Invariante roto: filósofo %d y filósofo %d comieron a la vez a los ",
                 m.broken_at.ms, m.broken_pair[0] + 1, m.broken_pair[1] + 1) +
         duration(m.broken_at.ms) + " del reloj del núcleo.</p>\n");
 }
@@ -171,7 +172,7 @@ std::vector<Row> Page::rows() const {
     if (m.phils_seen()) {
         v.push_back(Row{"filósofos", "", nullptr, true});
         for (int i = 0; i < PHILS; ++i)
-            v.push_back(Row{printed("filosofo %d", i + 1), printed("data-filosofo=\"%d\"", i + 1),
+            v.push_back(Row{printed("filósofo %d", i + 1), printed("data-filosofo=\"%d\"", i + 1),
                             &r.phil_lane(i), true});
         v.push_back(Row{"tareas del núcleo", "", nullptr, false});
     }
@@ -317,8 +318,19 @@ void Page::figure(const std::string &id, const std::string &value, const std::st
     put("<td id=\"" + html(id) + "\" data-valor=\"" + html(value) + "\">" + html(shown) + "</td>");
 }
 
+// From five digits, in groups of three apart by a space that does not break.
+std::string grouped(uint64_t value) {
+    std::string digits = std::to_string(value), out;
+    if (digits.size() < 5) return digits;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u00A0";
+        out += digits[i];
+    }
+    return out;
+}
+
 void Page::figure(const std::string &id, uint64_t value) {
-    figure(id, std::to_string(value), std::to_string(value));
+    figure(id, std::to_string(value), grouped(value));
 }
 
 void Page::figure_ms(const std::string &id, uint64_t ms) {
@@ -334,7 +346,7 @@ void Page::phil_table() {
     for (int i = 0; i < PHILS; ++i) {
         const PhilView &p = m.phil(i);
         std::string id = printed("f%d-", i + 1);
-        put(printed("<tr><td class=\"nombre\">filosofo %d</td>", i + 1));
+        put(printed("<tr><td class=\"nombre\">filósofo %d</td>", i + 1));
         figure(id + "comidas", p.meals);
         figure_ms(id + "pensando", p.ms_in[PHIL_THINKING]);
         figure_ms(id + "hambriento", p.ms_in[PHIL_HUNGRY]);
@@ -360,7 +372,7 @@ void Page::kernel_table() {
     figure("k-ticks", m.ticks);
     named("cambios de tarea");
     figure("k-cambios", m.switches);
-    named("cambios de tarea por segundo");
+    named("cambios de tarea por segundo del reloj del núcleo");
     figure("k-cambios-s", printed("%.2f", rate), decimal(rate, 2));
     named("procesador detenido (hlt), del tiempo real");
     figure("k-inactivo", printed("%.1f", idle), decimal(idle, 1) + " %");

@@ -4,6 +4,7 @@
 // never freed: its end may come from a signal handler or from the last exit
 // handler, after every static object is gone.
 #include "live.h"
+#include "messages.h"
 #include "notes.h"
 #include "observe.h"
 #include "outfile.h"
@@ -11,6 +12,7 @@
 #include "report.h"
 #include "tef.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -57,6 +59,7 @@ struct Session {
     std::atomic<bool> quit{false}, done{false};
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
+    bool held = false; // under lock: the front end holds the panel at an instant
 };
 
 Session *session = nullptr;
@@ -82,15 +85,43 @@ void open_files(Session &s) {
     }
 }
 
-size_t pump(Session &s) {
-    size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
-    Event e;
-    std::lock_guard<std::mutex> hold(s.lock);
+// Under s.lock: the records up to `upto` at most, a batch of them. The files
+// are opened with the first record.
+size_t pump_locked(Session &s, uint64_t upto) {
+    uint64_t read = s.read.load(std::memory_order_relaxed);
+    if (upto <= read) return 0;
+    size_t n =
+        pc_trace_drain(s.batch.data(), size_t(std::min<uint64_t>(s.batch.size(), upto - read)));
     if (n > 0 && !s.opened) open_files(s);
+    Event e;
     for (size_t i = 0; i < n; ++i)
         if (decode(s.batch[i], &e)) s.model.apply(e);
     s.read.fetch_add(n, std::memory_order_release);
     return n;
+}
+
+// The drain's: nothing while the front end holds the panel at an instant,
+// unless the port is filling up, which would lose records for the files.
+size_t pump(Session &s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.held && pc_trace_written() - s.read.load(std::memory_order_relaxed) < QUEUE / 2) return 0;
+    return pump_locked(s, UINT64_MAX);
+}
+
+// The whole run's: held or not.
+size_t pump_all(Session &s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    return pump_locked(s, UINT64_MAX);
+}
+
+// The program changes its philosophers' states, and draws them, only while
+// it holds its lock: free, its screen shows every change it made.
+bool lock_free(const Model &m) {
+    for (const auto &[addr, v] : m.sems())
+        if (v.role == TRACE_ROLE_LOCK) return v.value_known && v.value > 0;
+    for (const auto &[id, b] : m.mboxes())
+        if (b.role == TRACE_ROLE_LOCK) return b.length > 0;
+    return true;
 }
 
 void sleep_ms(int ms) {
@@ -137,7 +168,7 @@ void flush_trace(Session &s) {
 // standard error. What went wrong before was posted to the front end, which
 // says it again after the run where it was on the note line.
 void finish(Session &s) {
-    while (pump(s) > 0) {
+    while (pump_all(s) > 0) {
     }
     flush_trace(s);
     std::lock_guard<std::mutex> hold(s.lock);
@@ -197,15 +228,16 @@ void poke(Session &s) {
         ssize_t n = write(s.wake[1], "", 1);
 }
 
-// The panel, on the front end's thread. Paused, the records of a step are
-// fetched at once rather than at the next drain; running, the drain's pace
-// is the panel's, which a person cannot tell from the ticks'.
-bool panel_source(PanelText &out, uint64_t *version) {
+// The panel, on the front end's thread: the records up to the instant asked
+// for are taken from the port here, at once, not at the drain's pace.
+bool panel_source(PanelText &out, uint64_t *version, uint64_t upto, bool *whole) {
     Session *s = session;
     if (!s) return false;
     LiveClock c{pc_clock_paused(), pc_speed(), pc_speed_kept()};
-    if (c.paused && s->read.load(std::memory_order_acquire) != pc_trace_written()) poke(*s);
     std::lock_guard<std::mutex> hold(s->lock);
+    while (pump_locked(*s, upto) > 0) {
+    }
+    if (whole) *whole = s->read.load(std::memory_order_relaxed) == upto && lock_free(s->model);
     uint64_t speed_bits = std::hash<std::string>()(pace_text(c.speed, c.kept));
     // Never 0, which asks for a fill; the pause in a bit of its own.
     uint64_t mixed = s->model.records ^ speed_bits * 0x9E3779B97F4A7C15ull;
@@ -216,15 +248,20 @@ bool panel_source(PanelText &out, uint64_t *version) {
     return true;
 }
 
+void hold_source(bool held) {
+    Session *s = session;
+    if (!s) return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->held = held;
+}
+
 // Its stack is small: a run under a memory limit needs the room for its
 // screen, and this thread only decodes records and writes files.
 bool start_thread(Session &s) { return pc_host_thread(&s.thread, run, THREAD_STACK) == 0; }
 
 // Nothing was read yet: the port keeps dropping what it cannot hold.
 void give_up(Session *s) {
-    fputs("TOVRA: sin hilo para el registro y el panel (falta memoria o procesos); la "
-          "ejecución sigue sin ellos.\n",
-          stderr);
+    msg_line(Msg::RECORD_NO_THREAD);
     for (int fd : s->wake)
         if (fd >= 0) close(fd);
     delete s;
@@ -250,7 +287,7 @@ bool start_session(const char *trace_given, const char *trace_path, const char *
     }
     if (!trace && !report && !panel) return false;
     if (!pc_trace_start(QUEUE)) {
-        fputs("TOVRA: no hay memoria para el registro; la ejecución sigue sin él.\n", stderr);
+        msg_line(Msg::RECORD_NO_MEMORY);
         return false;
     }
     session = new Session;
@@ -266,7 +303,7 @@ bool start_session(const char *trace_given, const char *trace_path, const char *
         session = nullptr;
         return false;
     }
-    if (panel) panel_set_source(panel_source);
+    if (panel) panel_set_source(panel_source, hold_source);
     return true;
 }
 

@@ -6,10 +6,15 @@
 
 namespace {
 
+// Every track has a tid of its own across the file, as a viewer that keys
+// threads by tid alone (Linux's way) needs: the scheduler 1, the
+// philosophers 2 to 6, the tasks from 10. Counters and the process's own
+// records, which are no thread's, stand at 0.
 constexpr int TASKS_PID = 1, PHILS_PID = 2;
-constexpr int SCHEDULER_TID = 1;
+constexpr int SCHEDULER_TID = 1, PHIL_TID = 2;
 
 int task_tid(uint32_t key) { return int(key) + 10; }
+int phil_tid(int i) { return PHIL_TID + i; }
 
 void append_json(std::string &s, const std::string &v) {
     s += '"';
@@ -230,9 +235,9 @@ void TefWriter::ring_changed(const Model &m) {
 void TefWriter::phil_track(int i) {
     if (phil_open[i]) return;
     phil_open[i] = true;
-    meta(PHILS_PID, i + 1, "thread_name", "filosofo " + std::to_string(i + 1), -1);
-    meta(PHILS_PID, i + 1, "thread_sort_index", "", i);
-    start("B", PHILS_PID, i + 1, 0, phil_state_name(PHIL_THINKING));
+    meta(PHILS_PID, phil_tid(i), "thread_name", "filosofo " + std::to_string(i + 1), -1);
+    meta(PHILS_PID, phil_tid(i), "thread_sort_index", "", i);
+    start("B", PHILS_PID, phil_tid(i), 0, phil_state_name(PHIL_THINKING));
     arg("msclock", 0);
     line += std::string(",\"cname\":\"") + STATE_LOOK[PHIL_THINKING].trace_colour + "\"";
     write();
@@ -242,10 +247,10 @@ void TefWriter::phil_track(int i) {
 void TefWriter::phil_changed(const Model &m, int i, int16_t, const Stamp &) {
     phil_track(i);
     int16_t to = m.phil(i).state;
-    start("E", PHILS_PID, i + 1, m.now().ns, phil_state_name(phil_shown[i]));
+    start("E", PHILS_PID, phil_tid(i), m.now().ns, phil_state_name(phil_shown[i]));
     arg("msclock", m.now().ms);
     write();
-    start("B", PHILS_PID, i + 1, m.now().ns, phil_state_name(to));
+    start("B", PHILS_PID, phil_tid(i), m.now().ns, phil_state_name(to));
     arg("msclock", m.now().ms);
     line += std::string(",\"cname\":\"") + STATE_LOOK[to].trace_colour + "\"";
     write();
@@ -275,7 +280,7 @@ void TefWriter::marked(const Model &m, uint64_t n) {
 void TefWriter::end(const Model &m, const char *how) {
     for (int i = 0; i < PHILS; ++i) {
         if (!phil_open[i]) continue;
-        start("E", PHILS_PID, i + 1, m.now().ns, phil_state_name(phil_shown[i]));
+        start("E", PHILS_PID, phil_tid(i), m.now().ns, phil_state_name(phil_shown[i]));
         arg("msclock", m.now().ms);
         write();
     }

@@ -9,6 +9,7 @@
 // one is paid when IRQ 0 is serviced, which asks for the next.
 #include "internal.h"
 #include "machine.h"
+#include "messages.h"
 
 #include <atomic>
 #include <cstdio>
@@ -33,8 +34,7 @@ void clock_power_on() {
     if (strcmp(env, "1") == 0)
         pc_clock_pause(true);
     else
-        fprintf(stderr, "TOVRA: TOVRA_PAUSE=%s no vale (0 o 1); el reloj empieza en marcha.\n",
-                env);
+        msg_line(Msg::PAUSE_BAD, env);
 }
 
 // In the handler of IRQ 0's host signal, on the CPU thread. Running, the

@@ -4,6 +4,7 @@
 // to the pictures' folder when the one it was started in has none.
 #include "internal.h"
 #include "machine.h"
+#include "messages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,9 +40,7 @@ std::string picture_dir() {
 // A folder that cannot be entered leaves the machine where it was, and says
 // so; the loader then reports any picture it cannot open.
 void move_to_disk(const char *dir) {
-    if (chdir(dir) != 0)
-        fprintf(stderr, "TOVRA: no se puede entrar en TOVRA_DISK=%s; se usa la carpeta actual.\n",
-                dir);
+    if (chdir(dir) != 0) msg_line(Msg::DISK_NOT_ENTERED, dir);
 }
 
 // Captures belong where the user started the program, not in the pictures'

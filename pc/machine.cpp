@@ -2,6 +2,7 @@
 // termination signal, a crash. Each gives back what the front end holds.
 #include "machine.h"
 #include "internal.h"
+#include "messages.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,18 +22,6 @@ std::atomic<const PcObserver *> observer{nullptr};
 std::atomic<bool> powered{false};
 alignas(16) char crash_stack[64 * 1024];
 
-void say(const char *a, const char *b = "", const char *c = "") {
-    for (const char *s : {a, b, c}) {
-        size_t n = strlen(s);
-        while (n > 0) {
-            ssize_t w = write(STDERR_FILENO, s, n);
-            if (w <= 0) break;
-            s += w;
-            n -= size_t(w);
-        }
-    }
-}
-
 // ---- Before anything else, even the libraries' own start-up code.
 
 // The main task runs on the process's own stack, and some libraries' start-up
@@ -49,9 +38,9 @@ const char *decimal(unsigned long n, char (&buf)[24]) {
 }
 
 void refuse_small_stack(rlim_t have) {
-    char kib[24];
-    say("TOVRA: la pila del programa es demasiado pequeña (", decimal(have / 1024, kib), " KiB");
-    say("); hace falta al menos ", decimal(LEAST_STACK / 1024, kib), " KiB (ulimit -s).\n");
+    char have_kib[24], least_kib[24];
+    const char *args[] = {decimal(have / 1024, have_kib), decimal(LEAST_STACK / 1024, least_kib)};
+    msg_say(Msg::STACK_TOO_SMALL, args, 2);
     _exit(PC_EXIT_REFUSED);
 }
 
@@ -163,7 +152,8 @@ void end_process(int code) { syscall(SYS_exit_group, code); }
 
 void on_terminate(int sig) {
     give_back_async();
-    say("TOVRA: interrumpido (", signal_name(sig), ").\n");
+    const char *name[] = {signal_name(sig)};
+    msg_say(Msg::INTERRUPTED, name, 1);
     observer_end(sig);
     end_process(128 + sig);
 }
@@ -171,10 +161,11 @@ void on_terminate(int sig) {
 void on_crash(int sig, siginfo_t *info, void *) {
     give_back_async();
     bool overflow = (sig == SIGSEGV || sig == SIGBUS) && stack_guard_hit(info->si_addr);
+    const char *name[] = {signal_name(sig)};
     if (overflow)
-        say("TOVRA: desbordamiento de la pila de una tarea; programa detenido.\n");
+        msg_say(Msg::TASK_STACK_OVERFLOW);
     else
-        say("TOVRA: fallo grave (señal ", signal_name(sig), "); programa detenido.\n");
+        msg_say(Msg::CRASH, name, 1);
     observer_end(sig);
     end_process(128 + sig);
 }

@@ -1,12 +1,15 @@
 // The timer chip's channel 0 (ports 40h, 43h) and the host timer behind it.
 #include "internal.h"
 #include "machine.h"
+#include "messages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -123,15 +126,15 @@ bool speed_served(double s) { return s >= PC_SPEED_MIN && s <= PC_SPEED_MAX; }
 void read_speed() {
     const char *env = getenv("TOVRA_SPEED");
     if (!env || !*env) return;
+    // A decimal comma, as the messages write it, reads as the point.
+    std::string number = env;
+    std::replace(number.begin(), number.end(), ',', '.');
     char *end = nullptr;
-    double s = strtod(env, &end);
-    if (end != env && *end == '\0' && speed_served(s))
+    double s = strtod(number.c_str(), &end);
+    if (end != number.c_str() && *end == '\0' && speed_served(s))
         speed = s;
     else
-        fprintf(stderr,
-                "TOVRA: TOVRA_SPEED=%s no vale: ha de ser un número de 0.015625 (1/64) a "
-                "4000; se usa 1.\n",
-                env);
+        msg_line(Msg::SPEED_BAD, env);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // on a mode change, stopped at exit, and its devices given back from a
 // signal handler when the process ends abruptly or stops. The looking itself
 // is the thread's (look.cpp); what each part may touch is in state.h.
+#include "messages.h"
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -32,8 +33,7 @@ void read_panel_setting() {
     const char *v = getenv("TOVRA_PANEL");
     // Only "0" hides it: an unknown value is warned of and taken as 1, as the line says.
     bool shown = !v || strcmp(v, "0") != 0;
-    if (v && *v && strcmp(v, "0") != 0 && strcmp(v, "1") != 0)
-        fprintf(stderr, "TOVRA_PANEL=%s no es valido (0 o 1): se usa 1.\n", v);
+    if (v && *v && strcmp(v, "0") != 0 && strcmp(v, "1") != 0) msg_line(Msg::PANEL_BAD, v);
     panel_show(shown);
     // Whether the terminal draws is learnt later, on the screen's thread,
     // after the recording has to start: it is taken to draw.
@@ -47,16 +47,10 @@ void read_setting() {
     bool unknown;
     const char *v = getenv("TOVRA_SCREEN");
     set.screen = screen_setting(v, &unknown);
-    if (unknown)
-        fprintf(stderr,
-                "TOVRA_SCREEN=%s no es valido (auto, terminal, window, headless): se usa auto.\n",
-                v);
+    if (unknown) msg_line(Msg::SCREEN_BAD, v);
     v = getenv("TOVRA_TERM_PICTURE");
     set.picture = picture_setting(v, &unknown);
-    if (unknown)
-        fprintf(stderr,
-                "TOVRA_TERM_PICTURE=%s no es valido (auto, sixel, kitty, symbols): se usa auto.\n",
-                v);
+    if (unknown) msg_line(Msg::TERM_PICTURE_BAD, v);
     set.trace_times = getenv("TOVRA_TRACE_TIMES") && *getenv("TOVRA_TRACE_TIMES") == '1';
     set.facts.stdout_tty = isatty(1);
     set.facts.display = (getenv("DISPLAY") && *getenv("DISPLAY")) ||
@@ -67,8 +61,7 @@ void read_setting() {
 // The machine cannot run without its screen: nothing would be drawn and no
 // key read. Nothing is held yet, so a line and the exit are all there is.
 [[noreturn]] void no_thread() {
-    fputs("TOVRA: sin hilo para la pantalla (falta memoria o procesos); programa detenido.\n",
-          stderr);
+    msg_line(Msg::NO_SCREEN_THREAD);
     _exit(PC_EXIT_REFUSED);
 }
 
@@ -149,7 +142,7 @@ void fe_stop() {
     if (pthread_equal(pthread_self(), front.settings.thread)) {
         bool held = tty_held();
         tty_give_back_for_good();
-        if (held) fputs("TOVRA: la pantalla no pudo seguir; programa detenido.\n", stderr);
+        if (held) msg_line(Msg::SCREEN_FAILED);
         return;
     }
     fe_wake();

@@ -4,14 +4,33 @@
 #include "machine.h"
 #include "panel.h"
 
+#include <memory>
+#include <unistd.h>
+
 namespace {
 
-// As it is at this moment, not as the screen last drew it.
+// Between two changes of the system, a look finds one within a few of its
+// ticks; one that finds none in this long is taken as it is.
+constexpr int WHOLE_TRIES = 500;
+
+// One instant: the screen and the panel of the same records, at a moment
+// when the screen shows every change the system had made, not one it was
+// still drawing. The look's snapshot is taken when it is such a moment,
+// else a new one until it is.
 std::string capture_with_panel(const VideoSnapshot &video, std::string &line) {
     PanelText panel;
     uint64_t never = 0;
-    panel_fill(panel, &never);
-    return capture_save_with_panel(video, panel, line);
+    bool whole = false;
+    panel_fill(panel, &never, video.records, &whole);
+    if (whole) return capture_save_with_panel(video, panel, line);
+    auto fresh = std::make_unique<VideoSnapshot>();
+    for (int i = 0; i < WHOLE_TRIES && !whole; i++) {
+        if (i > 0) usleep(1000);
+        video_snapshot(*fresh);
+        never = 0;
+        panel_fill(panel, &never, fresh->records, &whole);
+    }
+    return capture_save_with_panel(*fresh, panel, line);
 }
 
 } // namespace

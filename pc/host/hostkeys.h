@@ -21,7 +21,7 @@ HostAction host_action(PcKey key);
 // A word for each, for tests and notes: "captura", "pausa", ...; "" for NONE.
 const char *host_action_name(HostAction action);
 
-// The keys as the panel's last lines show them, each line at most 36
-// columns.
+// The keys as the panel's last lines show them, each line at most 35
+// columns: the panel's first is left blank.
 constexpr int HOST_HELP_LINES = 2;
 extern const char *const HOST_HELP[HOST_HELP_LINES];

@@ -1,7 +1,9 @@
 // The front-end thread: each look takes one snapshot of the video state,
 // shows its mode on the chosen screen and turns the host's keys into key
 // events. It reads video memory only, through the snapshot.
+#include "messages.h"
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "input.h"
 #include "machine.h"
 #include "notes.h"
+#include "panel.h"
 #include "state.h"
 #include "termtype.h"
 #include "tty.h"
@@ -30,10 +33,9 @@ alignas(16) char fault_stack[64 * 1024];
 
 const char *graphic_note() {
     if (front.settings.screen == ScreenSetting::TERMINAL)
-        return "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal.";
-    if (front.look.window_failed)
-        return "No se pudo abrir la ventana: la escena se dibuja en el terminal.";
-    return "Sin pantalla grafica: la escena se dibuja en el terminal.";
+        return message(Msg::NOTE_TERMINAL_SETTING).text;
+    if (front.look.window_failed) return message(Msg::NOTE_NO_WINDOW).text;
+    return message(Msg::NOTE_NO_DISPLAY).text;
 }
 
 Screen *make(ScreenKind k) {
@@ -187,10 +189,15 @@ void loop() {
     FrontLook &look = front.look;
     while (!front.shared.quit.load()) {
         resume_if_continued();
+        // The panel drawn beside this look's screen, and an F4 capture made
+        // in it, are of the instant its video memory was read.
+        bool hold = panel_possible();
+        if (hold) panel_hold(true);
         video_snapshot(look.video);
         look.system_shows = look.system_shows || system_shows(look.video);
         for (std::string line; host_note_take(line);) front_capture_note(line, true);
         if (look.system_shows) look_once();
+        if (hold) panel_hold(false);
         pc_mode_shown(look.video.mode);
         wait_for_work(next_wait_ms());
     }
@@ -220,7 +227,7 @@ void take_own_faults() {
 // shown or read any more.
 [[noreturn]] void no_memory() {
     tty_give_back_for_good();
-    fputs("TOVRA: no queda memoria para la pantalla; programa detenido.\n", stderr);
+    msg_line(Msg::NO_SCREEN_MEMORY);
     _exit(PC_EXIT_REFUSED);
 }
 
@@ -231,10 +238,14 @@ void front_capture_note(const std::string &line, bool failed) {
     bool on_terminal = front.shared.current.load() && (look.kind == ScreenKind::TERMINAL_TEXT ||
                                                        look.kind == ScreenKind::TERMINAL_GRAPHIC);
     if (!on_terminal) {
-        fprintf(stderr, "%s\n", line.c_str());
+        // On standard error, in the form of the other lines there.
+        std::string said = line;
+        if (!said.empty()) said[0] = char(tolower(uint8_t(said[0])));
+        fprintf(stderr, "TOVRA: %s\n", said.c_str());
         return;
     }
     look.note = line;
+    look.note_ms = host_now_ms();
     if (failed) look.notes_after.push_back(line);
 }
 

@@ -1,4 +1,5 @@
 #include "panel.h"
+#include "messages.h"
 
 #include <atomic>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 namespace {
 std::atomic<PanelSource> source{nullptr};
+std::atomic<PanelHold> holder{nullptr};
 std::atomic<bool> possible{false}, shown{true};
 constexpr uint8_t BLANK_ATTR = 0x07;
 } // namespace
@@ -52,16 +54,25 @@ bool PanelText::operator==(const PanelText &o) const {
     return memcmp(cells, o.cells, sizeof cells) == 0;
 }
 
-void panel_set_source(PanelSource s) { source = s; }
+void panel_set_source(PanelSource s, PanelHold h) {
+    holder = h;
+    source = s;
+}
 
-bool panel_fill(PanelText &out, uint64_t *version) {
+bool panel_fill(PanelText &out, uint64_t *version, uint64_t upto, bool *whole) {
     PanelSource s = source.load();
-    if (s) return s(out, version);
+    if (s) return s(out, version, upto, whole);
+    if (whole) *whole = true;
     if (*version == 1) return false;
     *version = 1;
     out.clear();
-    out.put(0, 0, "Nada informa al panel.", BLANK_ATTR);
+    out.put(0, 0, message(Msg::PANEL_NOTHING).text, BLANK_ATTR);
     return true;
+}
+
+void panel_hold(bool held) {
+    PanelHold h = holder.load();
+    if (h) h(held);
 }
 
 void panel_set_possible(bool p) { possible = p; }

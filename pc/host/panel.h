@@ -26,14 +26,22 @@ struct PanelText {
     bool operator!=(const PanelText &o) const { return !(*this == o); }
 };
 
-// Fills out when something changed since *version, which it then moves on;
-// false, out untouched, when nothing did.
-using PanelSource = bool (*)(PanelText &out, uint64_t *version);
+// Fills out with the kernel as the records written up to `upto` tell it
+// (VideoSnapshot::records: the screen beside it shows the same instant),
+// when something changed since *version, which it then moves on; false,
+// out untouched, when nothing did. *whole, where asked, says whether the
+// panel is of exactly that instant and the system was then between two of
+// its changes, so that its screen shows all it has changed.
+using PanelSource = bool (*)(PanelText &out, uint64_t *version, uint64_t upto, bool *whole);
+// While held, the source takes no record beyond those it has: the front end
+// holds it from before it reads video memory until it has drawn the panel.
+using PanelHold = void (*)(bool held);
 
 // Set once, before the front end looks. Without a source the panel shows
 // that nothing reports to it.
-void panel_set_source(PanelSource source);
-bool panel_fill(PanelText &out, uint64_t *version);
+void panel_set_source(PanelSource source, PanelHold hold);
+bool panel_fill(PanelText &out, uint64_t *version, uint64_t upto, bool *whole = nullptr);
+void panel_hold(bool held);
 
 // Whether this run's screen may show the panel: told by the front end at
 // power-on, before the watcher starts, which records only then.

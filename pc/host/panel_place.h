@@ -26,5 +26,18 @@ struct ScreenNeeds {
 
 PanelPlace panel_place(int term_cols, int term_rows, ScreenNeeds screen);
 
-// The line for a terminal that cannot show the panel, cut to `width` cells.
-std::string panel_hint(ScreenNeeds screen, int width);
+// The line for a terminal of cols x rows that cannot show the panel: each
+// size it names shows it. `note_rows` of the terminal's rows are not the
+// placement's (the picture's note row). "" where the panel has room; brief,
+// a shorter form.
+std::string panel_hint(ScreenNeeds screen, int cols, int rows, int note_rows, bool brief);
+
+// A note row of at most `width` cells: `first` (or its brief form) and the
+// hint, each whole, in the longest form that fits; only where nothing fits
+// is the line cut.
+std::string panel_note(const std::string &first, const std::string &first_brief, ScreenNeeds screen,
+                       int cols, int rows, int note_rows, int width);
+
+// Characters of UTF-8 text, and its first `width` of them.
+int text_width(const std::string &utf8);
+std::string text_cut(const std::string &utf8, int width);

@@ -9,9 +9,9 @@ PanelPlace PanelView::place(int cols, int rows, ScreenNeeds needs) const {
 }
 
 // A cleared terminal asks for a fill, whatever the source last gave.
-bool PanelView::update() {
+bool PanelView::update(uint64_t upto) {
     if (!drawn_) version_ = 0;
-    panel_fill(now_, &version_);
+    panel_fill(now_, &version_, upto);
     return !drawn_ || now_ != shown_;
 }
 

@@ -15,9 +15,12 @@ struct VideoSnapshot {
     uint8_t frame[FRAME_BYTES] = {};
     uint8_t dac[DAC_BYTES] = {};
     uint8_t mask = 0xFF;
+    uint64_t records = 0; // the trace port's records written when the memory was read
 };
 
-// Copies the mode, both video memories, the DAC and its pixel mask.
+// Copies the mode, both video memories, the DAC and its pixel mask, at a
+// moment when the system reported nothing: the records written up to then
+// tell the kernel as it was when that memory was read.
 void video_snapshot(VideoSnapshot &v);
 
 // The first and last frame rows in which a and b differ; false when none

@@ -64,6 +64,7 @@ struct FrontLook {
     bool backlog = false;                   // keys wait for room in the controller
     bool term_why_said = false;             // settings.term_why has been printed
     std::string note;                       // the last capture's line, for a screen's note
+    int64_t note_ms = 0;                    // when it was said, host_now_ms
     std::vector<std::string> notes_after;   // failed captures, said again after the run
     VideoSnapshot video;                    // this look's, shared by screen and captures
 };

@@ -61,7 +61,7 @@ class TerminalGraphic : public Screen {
     void lay_out(const TermSize &size);
     std::string note();
     std::string note_text() const;
-    std::string panel(bool all);
+    std::string panel(bool all, uint64_t upto);
     std::string why_, note_shown_;
     PictureSetting setting_;
     PictureKind kind_ = PictureKind::SYMBOLS;
@@ -78,15 +78,15 @@ class TerminalGraphic : public Screen {
 // The picture takes what the panel leaves; the last row is the note's.
 void TerminalGraphic::lay_out(const TermSize &size) {
     size_ = size;
-    place_ = panel_.place(size.cols, std::max(1, size.rows - 1), PICTURE_NEEDS);
+    place_ = panel_.place(size.cols, std::max(1, size.rows - PICTURE_NOTE_ROWS), PICTURE_NEEDS);
     int cols = std::max(1, place_.screen_cols), rows = std::max(1, place_.screen_rows);
     picture_ = make_term_picture(kind_, depth_, picture_layout(kind_, cols, rows, size.cell));
     dirty_ = true;
 }
 
 // The panel's changed cells, or all of them on a cleared terminal.
-std::string TerminalGraphic::panel(bool all) {
-    if (place_.where == PanelWhere::HIDDEN || !(panel_.update() || all)) return "";
+std::string TerminalGraphic::panel(bool all, uint64_t upto) {
+    if (place_.where == PanelWhere::HIDDEN || !(panel_.update(upto) || all)) return "";
     std::string out =
         panel_ansi(panel_.now(), all ? nullptr : panel_.drawn(), place_.row, place_.col);
     panel_.mark_drawn();
@@ -124,24 +124,21 @@ void TerminalGraphic::resume() {
 }
 
 // What F12 said, while it is said; a clock short of its pace; otherwise why
-// the picture is here, and for a panel with no room how to make it, where
-// the row has room for both.
+// the picture is here, and for a panel with no room how to make it, each
+// whole where the row has room for both, in shorter words where it has not.
 std::string TerminalGraphic::note_text() const {
-    if (!front.look.note.empty()) return front.look.note;
+    int width = std::max(1, size_.cols - 1);
+    if (!front.look.note.empty()) return text_cut(front.look.note, width);
     std::string pace = pace_note(pc_speed(), pc_speed_kept());
-    if (!pace.empty()) return pace;
-    if (place_.where != PanelWhere::HIDDEN || !panel_shown()) return why_;
-    int chars = 0;
-    for (char c : why_) chars += (uint8_t(c) & 0xC0) != 0x80;
-    int room = size_.cols - chars - 2;
-    return room < 20 ? why_ : why_ + "  " + panel_hint(PICTURE_NEEDS, room);
+    if (!pace.empty()) return text_cut(pace, width);
+    if (place_.where != PanelWhere::HIDDEN || !panel_shown()) return text_cut(why_, width);
+    std::string brief = why_.substr(0, why_.find(':')) + ".";
+    return panel_note(why_, brief, PICTURE_NEEDS, size_.cols, size_.rows, PICTURE_NOTE_ROWS, width);
 }
 
 std::string TerminalGraphic::note() {
     note_shown_ = note_text();
-    const std::string &text = note_shown_;
-    return "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" +
-           text.substr(0, size_t(size_.cols));
+    return "\x1b[" + std::to_string(size_.rows) + ";1H\x1b[0m\x1b[2K" + note_shown_;
 }
 
 void TerminalGraphic::refresh(const VideoSnapshot &video) {
@@ -151,7 +148,8 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
     if (!resized) size = size_;
     // F9 lays the picture out again, as a resize does.
     bool moved =
-        panel_.place(size.cols, std::max(1, size.rows - 1), PICTURE_NEEDS).where != place_.where;
+        panel_.place(size.cols, std::max(1, size.rows - PICTURE_NOTE_ROWS), PICTURE_NEEDS).where !=
+        place_.where;
     if (resized || moved) {
         std::string clear = picture_->leave() + "\x1b[0m\x1b[2J";
         lay_out(size);
@@ -160,7 +158,7 @@ void TerminalGraphic::refresh(const VideoSnapshot &video) {
     int64_t now = host_now_ms();
     if (now - drawn_ms_ >= MIN_FRAME_MS) {
         std::string out = picture_->draw(video, dirty_);
-        out += panel(dirty_);
+        out += panel(dirty_, video.records);
         if (dirty_ || note_text() != note_shown_) out += note();
         dirty_ = false;
         if (!out.empty()) {

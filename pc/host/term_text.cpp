@@ -10,20 +10,40 @@
 #include <string>
 #include <term.h>
 #include <unistd.h>
+#include <vector>
 
 #include "cp437.h"
 #include "input.h"
 #include "machine.h"
+#include "messages.h"
 #include "pace.h"
 #include "panel_view.h"
 #include "screen.h"
 #include "state.h"
 #include "termtype.h"
 #include "tty.h"
+#include "utf8.h"
 
 namespace {
 
-const char HINT[] = "Agrande la ventana a 80 x 25 para ver toda la pantalla.";
+// A capture's line stands on the banner's row, where there is no note row,
+// this long.
+constexpr int64_t BANNER_NOTE_MS = 4000;
+constexpr int BANNER_ROW = TEXT_ROWS - 1;
+constexpr uint8_t A_OVER = 0x70;
+
+// Code page 437 cells of UTF-8 text, at most `width`.
+std::vector<uint8_t> cp437_cells(const std::string &utf8, size_t width) {
+    std::vector<uint8_t> out;
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(utf8.data()), *end = p + utf8.size();
+    while (p < end && out.size() < width) {
+        char32_t cp;
+        uint8_t code;
+        if (!utf8_next(p, end, &cp) || !cp437_code(cp, &code)) code = '?';
+        out.push_back(code);
+    }
+    return out;
+}
 // The PC's colour numbers in curses' order (PC 1 is blue, curses 1 is red).
 const short CURSES_OF_PC[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -54,6 +74,8 @@ class TerminalText : public Screen {
     void draw(const uint8_t *page, bool all);
     void draw_cell(int col, int row, uint8_t ch, uint8_t attr);
     void draw_note(bool all);
+    void draw_small();
+    std::vector<uint8_t> banner_row(const uint8_t *page);
     void draw_panel(bool all);
     void place_panel();
     int note_row() const;
@@ -63,6 +85,8 @@ class TerminalText : public Screen {
     KeyInput input_{0};
     uint8_t shown_[TEXT_PAGE_BYTES];
     std::string leave_, note_shown_;
+    std::vector<uint8_t> over_shown_; // drawn over the banner's row
+    bool intro_done_ = false;         // the banner has reached the keys' line
     bool bright_ = false, colour_ = false;
     int pair_base_ = 0;
     int cols_ = 0, rows_ = 0;
@@ -181,21 +205,74 @@ void TerminalText::draw_cell(int col, int row, uint8_t ch, uint8_t attr) {
 // drawn again (a new or resized terminal): a moving banner changes a row of
 // 80 cells, and converting all 2000 each time was most of the screen's cost.
 void TerminalText::draw(const uint8_t *page, bool all) {
-    bool small = cols_ < TEXT_COLS || rows_ < TEXT_ROWS;
-    int rows = std::min(TEXT_ROWS, rows_ - (small ? 1 : 0));
-    int cols = std::min(TEXT_COLS, cols_);
-    for (int r = 0; r < rows; r++)
-        for (int c = 0; c < cols; c++) {
+    if (cols_ < TEXT_COLS || rows_ < TEXT_ROWS) {
+        memcpy(shown_, page, TEXT_PAGE_BYTES);
+        if (all) draw_small();
+        if (TtyOutput out{}; out) wrefresh(stdscr);
+        return;
+    }
+    std::vector<uint8_t> over = banner_row(page);
+    bool row_again = over != over_shown_;
+    for (int r = 0; r < TEXT_ROWS; r++)
+        for (int c = 0; c < TEXT_COLS; c++) {
             int at = (r * TEXT_COLS + c) * 2;
-            if (all || page[at] != shown_[at] || page[at + 1] != shown_[at + 1])
-                draw_cell(c, r, page[at], page[at + 1]);
+            bool covered = r == BANNER_ROW && size_t(c) < over.size();
+            if (all || (r == BANNER_ROW && row_again) || page[at] != shown_[at] ||
+                page[at + 1] != shown_[at + 1])
+                draw_cell(c, r, covered ? over[size_t(c)] : page[at],
+                          covered ? A_OVER : page[at + 1]);
         }
-    if (all && small && rows_ > 0)
-        for (int c = 0; HINT[c] && c < cols_; c++) draw_cell(c, rows, uint8_t(HINT[c]), 0x70);
+    over_shown_ = over;
     memcpy(shown_, page, TEXT_PAGE_BYTES);
     draw_panel(all);
     draw_note(all);
     if (TtyOutput out{}; out) wrefresh(stdscr);
+}
+
+// Below 80 x 25 a part of the page would hide some philosophers' states
+// without a word: the terminal says what it needs instead, in words that
+// wrap at its width.
+void TerminalText::draw_small() {
+    std::string line =
+        msg(Msg::PAGE_TOO_SMALL, std::to_string(cols_) + " x " + std::to_string(rows_));
+    attrset(A_NORMAL);
+    int row = 0;
+    std::string now;
+    auto flush = [&] {
+        if (row < rows_) mvaddnstr(row++, 0, now.c_str(), -1);
+        now.clear();
+    };
+    size_t at = 0;
+    while (at < line.size()) {
+        size_t end = line.find(' ', at);
+        std::string word = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? line.size() : end + 1;
+        if (!now.empty() && text_width(now) + 1 + text_width(word) > cols_) flush();
+        now += (now.empty() ? "" : " ") + text_cut(word, cols_);
+    }
+    flush();
+}
+
+// Where the terminal has no row for the note (80 x 25, the panel hidden),
+// the banner's row carries it: a capture's line for a few seconds, and, until
+// the banner first comes to it, the virtual PC's keys, only on cells the
+// banner has not reached. The page itself is never changed.
+std::vector<uint8_t> TerminalText::banner_row(const uint8_t *page) {
+    if (rows_ > note_row() || place_.where != PanelWhere::HIDDEN) return {};
+    const FrontLook &look = front.look;
+    if (!look.note.empty() && host_now_ms() - look.note_ms < BANNER_NOTE_MS)
+        return cp437_cells(look.note, TEXT_COLS);
+    if (intro_done_) return {};
+    int edge = TEXT_COLS;
+    for (int c = 0; c < TEXT_COLS && edge == TEXT_COLS; c++) {
+        uint8_t ch = page[(BANNER_ROW * TEXT_COLS + c) * 2];
+        if (ch != ' ' && ch != 0) edge = c;
+    }
+    if (edge <= 1) {
+        intro_done_ = true;
+        return {};
+    }
+    return cp437_cells(message(Msg::KEYS_INTRO).text, size_t(edge - 1));
 }
 
 // Precondition: place_ is where the panel goes now.
@@ -222,7 +299,7 @@ std::string TerminalText::note_text() const {
     if (!note.empty()) return note;
     std::string pace = pace_note(pc_speed(), pc_speed_kept());
     if (!pace.empty() || place_.where != PanelWhere::HIDDEN || !panel_shown()) return pace;
-    return panel_hint(PAGE_NEEDS, cols_);
+    return panel_note("", "", PAGE_NEEDS, cols_, rows_, PAGE_NOTE_ROWS, cols_ - 1);
 }
 
 // The row below the page (and panel), where the terminal has one.
@@ -259,9 +336,9 @@ void TerminalText::refresh(const VideoSnapshot &video) {
         dirty_ = true;
     }
     place_panel();
-    bool panel_changed = place_.where != PanelWhere::HIDDEN && panel_.update();
+    bool panel_changed = place_.where != PanelWhere::HIDDEN && panel_.update(video.records);
     if (dirty_ || panel_changed || memcmp(shown_, video.text, TEXT_PAGE_BYTES) != 0 ||
-        note_text() != note_shown_)
+        note_text() != note_shown_ || banner_row(video.text) != over_shown_)
         draw(video.text, dirty_);
     dirty_ = false;
     // The end of standard input is no reason to stop showing; a hang-up of

@@ -1,4 +1,5 @@
 #include "termtype.h"
+#include "messages.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -25,18 +26,17 @@ Entry look_up(const char *name) {
 
 TermType term_type(const char *term) {
     TermType t;
-    std::string shown = term && *term ? std::string("TERM=") + term : "TERM sin valor";
+    std::string shown = term && *term ? std::string("TERM=") + term : message(Msg::TERM_UNSET).text;
     if (term && *term) {
         Entry e = look_up(term);
         if (e == Entry::DRAWS) return {true, term, ""};
         if (e == Entry::NO_CURSOR) {
-            t.why =
-                "TOVRA: " + shown + " no sabe colocar el cursor: no se dibuja nada; ESC termina.";
+            t.why = msg(Msg::TERM_NO_CURSOR, shown);
             return t;
         }
     }
     for (const char *plain : PLAIN)
         if (look_up(plain) == Entry::DRAWS) return {true, plain, ""};
-    t.why = "TOVRA: sin descripción de " + shown + " ni de ansi: no se dibuja nada; ESC termina.";
+    t.why = msg(Msg::TERM_NO_DESCRIPTION, shown);
     return t;
 }

@@ -54,7 +54,7 @@ Kernel Panel::kernel() const {
     static const std::regex blocked("^ (\\S.*\\S) +(0x[0-9a-f]{8}|-?\\d+)  (\\S.*)$");
     enum { NONE, RING, BLOCKED } section = NONE;
     for (const std::string &line : rows) {
-        if (line.rfind("anillo de listas", 0) == 0)
+        if (line.rfind("anillo de tareas", 0) == 0)
             section = RING;
         else if (line.rfind("bloqueadas", 0) == 0)
             section = BLOCKED;

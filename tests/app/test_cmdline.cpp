@@ -30,7 +30,7 @@ Output run(const char *prog, const std::string &words) {
 
 std::string help(const char *line2) {
     return std::string(
-               "\nTOVRA: programa de ensenanza de sistemas operativos con un nucleo propio.\n") +
+               "\nTOVRA: programa de enseñanza de sistemas operativos con un núcleo propio.\n") +
            line2 +
            "\nutilizando y resolviendo el problema de la cena de los filosofos.\n"
            "USO: TOVRA [-h|-t]\n"

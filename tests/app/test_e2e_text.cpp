@@ -109,4 +109,30 @@ TEST_F(TextDisplay, CaptionsLabelsAndBannerAsTheStudentSeesThem) {
     EXPECT_EQ(tmux.pane("#{alternate_on}"), "0") << "back on the normal screen";
 }
 
+// At 80 x 25 there is no note row: the banner's row tells that the virtual
+// PC's keys exist, on cells the banner has not reached, until it first comes
+// to them; a capture's line stands there for a while; the page is never
+// changed (F12's picture has the banner's row of the page itself).
+TEST_F(TextDisplay, At80x25TheBannerRowTellsOfTheKeysAndTheCapture) {
+    const std::string intro = "PC virtual: F5-F8 reloj, F4/F12 captura, panel desde 116 x 25.";
+    tmux.start("cd '" + tmux.dir() + "' && TOVRA_PAUSE=1 TOVRA_CAPTURE_DIR='" + tmux.dir() + "' '" +
+                   PROG + "' -t",
+               80, 25);
+    auto row = [&] { return cells_text(screen(), 24, 0, 80); };
+    ASSERT_TRUE(eventually([&] { return row().rfind(intro, 0) == 0; })) << tmux.plain();
+    tmux.keys("F12");
+    ASSERT_TRUE(eventually([&] { return row().rfind("Captura guardada en ", 0) == 0; }))
+        << tmux.plain();
+    EXPECT_TRUE(eventually([&] { return row().rfind(intro, 0) == 0; })) << "the line stays";
+    // Running, the banner comes in from the right and the line gives way to it.
+    tmux.keys("F5");
+    ASSERT_TRUE(eventually([&] { return banner_column(screen()) >= 0; })) << tmux.plain();
+    ASSERT_TRUE(eventually([&] { return row().find("PC virtual") == std::string::npos; }, 60))
+        << tmux.plain();
+    EXPECT_TRUE(eventually([&] { return banner_column(screen()) == 0; }, 60)) << tmux.plain();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.ended()) << tmux.plain();
+    EXPECT_EQ(tmux.exit_status(), 0);
+}
+
 } // namespace

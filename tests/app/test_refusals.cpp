@@ -97,7 +97,7 @@ TEST_P(EachBuild, SpeedsAtTheEndsOfTheRangeServedAndPastThemRefused) {
                       shell_quote(GetParam().program) + " -t");
         std::string warning =
             std::string("TOVRA: TOVRA_SPEED=") + c.value +
-            " no vale: ha de ser un número de 0.015625 (1/64) a 4000; se usa 1.\n";
+            " no vale: ha de ser un número de 0,015625 (1/64) a 4000; se usa 1.\n";
         EXPECT_EQ(r.status, 0) << c.value << "\n" << r.out;
         EXPECT_EQ(r.out, c.refused ? warning : "") << c.value;
     }
@@ -240,11 +240,12 @@ TEST_P(EachBuild, CapturesLandInTheStartFolderOrSayWhyNot) {
         const char *lands;   // under the start folder; null: nowhere
         const char *said;
     } cases[] = {
-        {nullptr, "capture-0001.png", "Captura guardada en %s/capture-0001.png"},
-        {"", "capture-0001.png", "Captura guardada en %s/capture-0001.png"},
-        {"shots", "shots/capture-0001.png", "Captura guardada en %s/shots/capture-0001.png"},
+        {nullptr, "capture-0001.png", "TOVRA: captura guardada en %s/capture-0001.png"},
+        {"", "capture-0001.png", "TOVRA: captura guardada en %s/capture-0001.png"},
+        {"shots", "shots/capture-0001.png", "TOVRA: captura guardada en %s/shots/capture-0001.png"},
         {"/nonexistent/dir", nullptr,
-         "No se pudo guardar la captura: /nonexistent/dir/capture-0001.png: la carpeta no existe"},
+         "TOVRA: no se pudo guardar la captura: la carpeta no existe "
+         "(/nonexistent/dir/capture-0001.png)"},
     };
     for (auto &c : cases) {
         const char *shown = c.setting ? c.setting : "(unset)";

@@ -29,10 +29,12 @@ const Build BUILDS[] = {{"buzones", BUZONES}, {"semaforos", SEMAFOROS}};
 
 struct Display {
     const char *name, *option;
-    const char *shows; // on the screen once the display is up
+    const char *shows, *or_shows; // on the screen once the display is up
 };
-const Display TEXT = {"Text", "-t", "filosofo 1"};
-const Display PICTURE = {"Picture", "", "la escena se dibuja en el terminal."};
+const Display TEXT = {"Text", "-t", "filosofo 1", nullptr};
+// The note's own words where the panel has room; its short form beside the
+// panel's hint where it has not.
+const Display PICTURE = {"Picture", "", "la escena se dibuja en el terminal.", "  Panel: amplíe "};
 const Display DISPLAYS[] = {TEXT, PICTURE};
 
 int setting(const char *name, int fallback) {
@@ -49,8 +51,12 @@ std::string demo(const Build &b, const Display &d, const std::string &sets,
            sets + " " + shell_quote(b.program) + " " + d.option;
 }
 
+bool shows_up(TmuxSession &tmux, const Display &d) {
+    return tmux.shows(d.shows) || (d.or_shows && tmux.shows(d.or_shows));
+}
+
 bool up(TmuxSession &tmux, const Display &d) {
-    return eventually([&] { return tmux.shows(d.shows); }, PATIENCE_S);
+    return eventually([&] { return shows_up(tmux, d); }, PATIENCE_S);
 }
 
 std::vector<std::string> lines_with(const std::string &shown, const std::string &part) {
@@ -122,7 +128,7 @@ TEST_P(StopAndFg, KeysAreKeysAndTheScreenIsRedrawn) {
     }
     command("fg");
     ASSERT_TRUE(
-        eventually([&] { return tmux.shows(display.shows) && !tmux.shows("Stopped"); }, PATIENCE_S))
+        eventually([&] { return shows_up(tmux, display) && !tmux.shows("Stopped"); }, PATIENCE_S))
         << "not drawn anew:\n"
         << tmux.plain();
     tmux.keys("Escape");
@@ -165,8 +171,8 @@ TEST_P(Terms, DrawnPlainlyOrOneLineThatSaysWhy) {
                     std::string("TOVRA_SCREEN=terminal ") + (unset ? "" : term.env),
                     unset ? term.env : ""));
     const char *why = "TOVRA: TERM=dumb no sabe colocar el cursor: no se dibuja nada; ESC termina.";
-    ASSERT_TRUE(
-        eventually([&] { return tmux.shows(term.draws ? display.shows : why); }, PATIENCE_S))
+    ASSERT_TRUE(eventually([&] { return term.draws ? shows_up(tmux, display) : tmux.shows(why); },
+                           PATIENCE_S))
         << tmux.plain();
     tmux.keys("Escape");
     expect_terminal_back(tmux, 0);
@@ -213,11 +219,7 @@ TEST(NoWindowNobodySees, ThePictureGoesToTheTerminalWithItsNote) {
         TmuxSession tmux;
         tmux.start(demo(BUILDS[1], PICTURE, sets, c.unsets));
         ASSERT_TRUE(eventually(
-            [&] {
-                return tmux.shows(
-                    "No se pudo abrir la ventana: la escena se dibuja en el terminal.");
-            },
-            PATIENCE_S))
+            [&] { return tmux.shows("No se pudo abrir la ventana.  Panel: amplíe"); }, PATIENCE_S))
             << tmux.plain();
         tmux.keys("Escape");
         expect_terminal_back(tmux, 0);
@@ -238,7 +240,9 @@ TEST_P(Enlarged, NothingOfTheDisplayLeftBehind) {
     // fills more rows.
     ASSERT_TRUE(eventually(
         [&] {
-            return tmux.pane("#{window_height}") == "40" && tmux.shows(display.shows) &&
+            // Beside the panel the picture's note has no hint: its own words.
+            bool shown = shows_up(tmux, display);
+            return tmux.pane("#{window_height}") == "40" && shown &&
                    (display.option[0] || lines_with(tmux.plain(), "\xe2\x96").size() > 27);
         },
         PATIENCE_S))
@@ -436,7 +440,7 @@ TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
             TmuxSession tmux;
             tmux.start("ulimit -v " + std::to_string(mib * 1024) + "; " +
                        demo(BUILDS[1], display, "TOVRA_SCREEN=terminal"));
-            ASSERT_TRUE(eventually([&] { return tmux.shows("FIN") || tmux.shows(display.shows); },
+            ASSERT_TRUE(eventually([&] { return tmux.shows("FIN") || shows_up(tmux, display); },
                                    PATIENCE_S))
                 << tmux.plain();
             if (mib == ROOM_MIB) {
@@ -521,8 +525,8 @@ TEST_P(CaptureNote, SaidOnTheNoteLineAndFailuresAfterTheRun) {
                demo(BUILDS[1], display, "TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + dir));
     ASSERT_TRUE(up(tmux, display)) << tmux.plain();
     tmux.keys("F12");
-    std::string line = capture.fails ? "No se pudo guardar la captura: " + dir +
-                                           "/capture-0001.png: la carpeta no existe"
+    std::string line = capture.fails ? "No se pudo guardar la captura: la carpeta no existe (" +
+                                           dir + "/capture-0001.png)"
                                      : "Captura guardada en " + dir + "/capture-0001.png";
     ASSERT_TRUE(eventually([&] { return tmux.shows(line); }, PATIENCE_S)) << tmux.plain();
     tmux.keys("Escape");

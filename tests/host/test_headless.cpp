@@ -65,7 +65,7 @@ TEST(Headless, KeysFromStandardInputAsTerminalSequences) {
         TempDir dir;
         Result r = demo("headless", c.keys, "", "TOVRA_CAPTURE_DIR=" + dir.path);
         std::string said =
-            c.capture ? "Captura guardada en " + dir.path + "/capture-0001.png\n" : "";
+            c.capture ? "TOVRA: captura guardada en " + dir.path + "/capture-0001.png\n" : "";
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, said + c.bytes + "\n") << c.name;
     }
@@ -88,7 +88,7 @@ TEST(Headless, HostKeysNeverReachTheSystem) {
     for (size_t at = 0; at < with.out.size();) {
         size_t end = std::min(with.out.find('\n', at), with.out.size() - 1) + 1;
         std::string line = with.out.substr(at, end - at);
-        if (line.rfind("Captura guardada en " + std::string(dir) + "/capture-", 0) != 0)
+        if (line.rfind("TOVRA: captura guardada en " + std::string(dir) + "/capture-", 0) != 0)
             keys += line;
         at = end;
     }
@@ -113,7 +113,11 @@ TEST(Headless, EverySettingFallsBackToItWithoutATerminal) {
 TEST(Headless, UnknownSettingIsNamedAndAutoUsed) {
     Result r = demo("ventana", "printf '\\033'");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("TOVRA_SCREEN=ventana no es valido"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find(
+            "TOVRA: TOVRA_SCREEN=ventana no vale (auto, terminal, window, headless); se usa auto."),
+        std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("1B \n"), std::string::npos) << r.out;
 }
 

@@ -1,8 +1,13 @@
 // Where a terminal shows the panel, for the text page (80 x 25, fixed) and for
 // a picture that scales into what is left.
 #include "panel_place.h"
+#include "panel_view.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <regex>
 
 namespace {
 
@@ -37,12 +42,64 @@ TEST(PanelPlace, BesideBelowOrHidden) {
     }
 }
 
-TEST(PanelPlace, HintSaysWhatWouldMakeRoomCutToTheWidth) {
-    EXPECT_EQ(panel_hint(PAGE, 200),
-              "Panel: amplíe el terminal a 116 columnas o 50 filas (F9 lo quita).");
-    EXPECT_EQ(panel_hint(PICTURE, 200),
-              "Panel: amplíe el terminal a 76 columnas o 37 filas (F9 lo quita).");
-    EXPECT_EQ(panel_hint(PAGE, 13), "Panel: amplíe") << "cut by characters, not bytes";
+// At every common width and every height from 24 to 60 rows, the note of a
+// screen whose panel has no room says how to make it, whole in the row, and
+// each size it names shows the panel; where the panel shows it says nothing
+// of it.
+TEST(PanelNote, EveryHintIsWholeAndTrue) {
+    const struct Display {
+        const char *name;
+        ScreenNeeds needs;
+        int note_rows, least_rows; // a terminal with a note row
+        const char *why, *why_brief;
+    } displays[] = {
+        {"page", PAGE_NEEDS, PAGE_NOTE_ROWS, PAGE_NEEDS.rows + 1, "", ""},
+        {"picture", PICTURE_NEEDS, PICTURE_NOTE_ROWS, 1,
+         "Sin pantalla gráfica: la escena se dibuja en el terminal.", "Sin pantalla gráfica."},
+    };
+    static const std::regex size("(\\d+) x (\\d+)|(\\d+) columnas|(\\d+) filas");
+    for (const Display &d : displays)
+        for (int cols : {70, 80, 90, 100, 116, 120})
+            for (int rows = std::max(24, d.least_rows); rows <= 60; rows++) {
+                if (!d.needs.scales && cols < d.needs.cols) continue; // no page, no note
+                SCOPED_TRACE(std::string(d.name) + " at " + std::to_string(cols) + " x " +
+                             std::to_string(rows));
+                std::string note =
+                    panel_note(d.why, d.why_brief, d.needs, cols, rows, d.note_rows, cols - 1);
+                EXPECT_LE(text_width(note), cols - 1) << note;
+                bool shows =
+                    panel_place(cols, rows - d.note_rows, d.needs).where != PanelWhere::HIDDEN;
+                size_t at = note.find("Panel: amplíe");
+                if (shows) {
+                    EXPECT_EQ(at, std::string::npos) << note;
+                    continue;
+                }
+                ASSERT_NE(at, std::string::npos) << note;
+                EXPECT_EQ(note.back(), '.') << "cut: " << note;
+                std::string hint = note.substr(at);
+                int named = 0;
+                for (std::sregex_iterator it(hint.begin(), hint.end(), size), end; it != end;
+                     ++it, ++named) {
+                    const std::smatch &m = *it;
+                    int c = m[1].matched ? std::stoi(m[1]) : m[3].matched ? std::stoi(m[3]) : cols;
+                    int r = m[2].matched ? std::stoi(m[2]) : m[4].matched ? std::stoi(m[4]) : rows;
+                    EXPECT_TRUE(c > cols || r > rows) << m[0] << " is no larger: " << note;
+                    EXPECT_NE(int(panel_place(c, r - d.note_rows, d.needs).where),
+                              int(PanelWhere::HIDDEN))
+                        << m[0] << " does not show the panel: " << note;
+                }
+                EXPECT_GE(named, 1) << note;
+                if (cols >= 100 && *d.why) {
+                    std::string said(d.why_brief, strlen(d.why_brief) - 1);
+                    EXPECT_EQ(note.rfind(said, 0), 0u) << "why the picture is here: " << note;
+                }
+            }
+}
+
+TEST(PanelNote, CutsByCharactersWhereNothingFits) {
+    EXPECT_EQ(panel_note("", "", PAGE_NEEDS, 80, 30, 0, 13), "Panel: amplíe");
+    EXPECT_EQ(text_cut("señal", 3), "señ");
+    EXPECT_EQ(text_width("señal"), 5);
 }
 
 } // namespace

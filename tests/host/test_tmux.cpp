@@ -146,23 +146,39 @@ TEST_F(TmuxDemo, TerminalUntouchedUntilThePageChanges) {
     EXPECT_EQ(pane("#{alternate_on}"), "1");
 }
 
-TEST_F(TmuxDemo, SmallTerminalShowsWhatFitsAndAHint) {
+// Below 80 x 25 a part of the page would hide some states without a word:
+// the terminal says what it needs instead, and nothing of the page; back at
+// a size that holds it, the page is whole again.
+// The screen's words as one line: the terminal wraps them at its width.
+std::string joined(const std::string &screen) {
+    std::string out;
+    for (char c : screen) {
+        char d = c == '\n' ? ' ' : c;
+        if (d != ' ' || (!out.empty() && out.back() != ' ')) out += d;
+    }
+    return out;
+}
+
+TEST_F(TmuxDemo, SmallTerminalSaysWhatItNeedsInsteadOfAPartOfThePage) {
     start();
     ASSERT_TRUE(eventually([&] { return running_page(); })) << plain();
-    run(tmux_ + "resize-window -t demo -x 60 -y 12");
-    ASSERT_TRUE(eventually([&] { return shows("Agrande la ventana"); })) << plain();
-    // The hint may come before the page at its new size is all written.
-    std::vector<std::vector<Cell>> rows;
-    eventually([&] {
-        rows = parse_capture(capture());
-        return rows.size() >= 12u && rows[10].size() >= 60u &&
-               rows[10][59].glyph == cp437_glyph(demo_char(59, 10));
-    });
-    ASSERT_GE(rows.size(), 12u) << plain();
-    ASSERT_GE(rows[10].size(), 60u) << plain();
-    EXPECT_EQ(rows[10][59].glyph, cp437_glyph(demo_char(59, 10))) << "the page up to the hint";
+    struct Size {
+        int cols, rows;
+        const char *says;
+    } sizes[] = {
+        {60, 12, "(ahora 60 x 12)"}, {79, 25, "(ahora 79 x 25)"}, {80, 24, "(ahora 80 x 24)"}};
+    for (const Size &z : sizes) {
+        SCOPED_TRACE(z.says);
+        run(tmux_ + "resize-window -t demo -x " + std::to_string(z.cols) + " -y " +
+            std::to_string(z.rows));
+        ASSERT_TRUE(eventually([&] { return joined(plain()).find(z.says) != std::string::npos; }))
+            << plain();
+        EXPECT_TRUE(shows("amplíe el terminal")) << plain();
+        EXPECT_FALSE(running_page()) << "a part of the page: " << plain();
+    }
     run(tmux_ + "resize-window -t demo -x 100 -y 30");
-    EXPECT_TRUE(eventually([&] { return !shows("Agrande") && running_page(); })) << plain();
+    EXPECT_TRUE(eventually([&] { return !shows("amplíe el terminal (ahora") && running_page(); }))
+        << plain();
 }
 
 // The colour a cell shows: a blank shows its background, a full block its
@@ -184,13 +200,14 @@ TEST_F(TmuxDemo, GraphicFrameInSymbolsWithANoteWhenThereIsNoWindow) {
         const char *env, *note;
         bool direct; // 24-bit colour; 256 colours where the terminal says only those
     } cases[] = {
-        {"TOVRA_SCREEN=auto", "Sin pantalla grafica: la escena se dibuja en el terminal.", false},
+        // In a row of 100 beside the panel's hint, the note's short form.
+        {"TOVRA_SCREEN=auto", "Sin pantalla gráfica.  Panel: amplíe", false},
         // Pinned to X11, which cannot open without DISPLAY: SDL's other
         // drivers may open a window that nobody sees.
-        {"TOVRA_SCREEN=window SDL_VIDEODRIVER=x11",
-         "No se pudo abrir la ventana: la escena se dibuja en el terminal.", false},
-        {"TOVRA_SCREEN=terminal COLORTERM=truecolor",
-         "TOVRA_SCREEN=terminal: la escena se dibuja en el terminal.", true},
+        {"TOVRA_SCREEN=window SDL_VIDEODRIVER=x11", "No se pudo abrir la ventana.  Panel: amplíe",
+         false},
+        {"TOVRA_SCREEN=terminal COLORTERM=truecolor", "TOVRA_SCREEN=terminal.  Panel: amplíe",
+         true},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.env);
@@ -240,7 +257,8 @@ TEST_F(TmuxDemo, GraphicFrameInSymbolsWithANoteWhenThereIsNoWindow) {
 }
 
 // A resized terminal gets the picture laid out afresh: 60 x 19 cells above
-// the note hold 51 columns at 4:3.
+// the note hold 51 columns at 4:3; the note row, too narrow for the why and
+// the panel's hint, has the hint.
 TEST_F(TmuxDemo, GraphicFrameLaidOutAfreshWhenTheTerminalIsResized) {
     start("", GRAPHDEMO, "TOVRA_SCREEN=terminal COLORTERM=truecolor");
     auto green = [](const Cell &c) { return distance(shown_colour(c), {0, 255, 0}) < 60; };
@@ -253,7 +271,8 @@ TEST_F(TmuxDemo, GraphicFrameLaidOutAfreshWhenTheTerminalIsResized) {
     ASSERT_TRUE(eventually([&] {
         rows = parse_capture(capture());
         return rows.size() >= 20u && rows[0].size() >= 51u && green(rows[0][50]) &&
-               rows[0].size() <= 51u && rows[19].size() > 0 && rows[19][0].glyph == U'T' &&
+               rows[0].size() <= 51u && rows[19].size() > 0 &&
+               rows[19][0].glyph == U'P' && // the panel's hint alone
                rows[18].size() >= 51u && green(rows[18][50]) &&
                distance(shown_colour(rows[18][0]), {255, 0, 0}) < 60;
     })) << plain();
@@ -279,8 +298,8 @@ TEST_F(TmuxDemo, UnknownPictureSettingIsNamedAndIgnored) {
                distance(shown_colour(rows[0][0]), {255, 0, 0}) < 60;
     })) << plain();
     EXPECT_NE(slurp(dir_ + "/err")
-                  .find("TOVRA_TERM_PICTURE=pixels no es valido (auto, sixel, "
-                        "kitty, symbols): se usa auto."),
+                  .find("TOVRA: TOVRA_TERM_PICTURE=pixels no vale (auto, sixel, "
+                        "kitty, symbols); se usa auto."),
               std::string::npos)
         << slurp(dir_ + "/err");
     keys("Escape");

@@ -112,6 +112,8 @@ class Checker:
         self.fin = None
         self.lost_instants = 0
         self.phil_changes = 0
+        self.pid_of_tid = {}
+        self.phil_of_tid = {}  # tid -> philosopher, from its track's name
 
     def track(self, ev):
         key = (ev["pid"], ev["tid"])
@@ -172,7 +174,9 @@ class Checker:
         return f
 
     def on_phil_track(self, t, ev):
-        i = ev["tid"]
+        i = self.phil_of_tid.get(ev["tid"])
+        if i is None:
+            raise Failure("a philosopher's track (tid %d) without its name" % ev["tid"])
         f = self.phil_event(ev, i)
         if ev["ph"] == "B":
             self.slice_begin(t, ev)
@@ -239,15 +243,30 @@ class Checker:
                 raise Failure("at mark %d the trace says %s = %s, the kernel said %s"
                               % (n, key, self.counter.get(key), value))
 
+    def own_tid(self, ev):
+        """A thread's tid is its own across the whole file, whatever its pid."""
+        tid = ev["tid"]
+        if tid == 0:  # no thread's: counters, process names, global instants
+            return
+        pid = self.pid_of_tid.setdefault(tid, ev["pid"])
+        if pid != ev["pid"]:
+            raise Failure("tid %d is a track of pid %d and of pid %d" % (tid, pid, ev["pid"]))
+
     def feed(self, ev):
         well_formed(ev)
         ph = ev["ph"]
         if ph == "M":
+            if ev["name"] in ("thread_name", "thread_sort_index"):
+                self.own_tid(ev)
+            name = ev.get("args", {}).get("name", "")
+            if ev["name"] == "thread_name" and ev["pid"] == 2 and name.startswith("filosofo "):
+                self.phil_of_tid[ev["tid"]] = int(name.split()[1])
             return
         if ph == "C":
             return self.on_counter(ev)
         if ph == "i" and ev.get("s", "t") == "g":
             return self.on_instant(ev)
+        self.own_tid(ev)
         t = self.track(ev)
         if ev["pid"] == 2:
             return self.on_phil_track(t, ev)

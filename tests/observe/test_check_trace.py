@@ -11,7 +11,7 @@ CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_trace.py
 
 
 def phil(ph, i, ts, state, ms):
-    return {"ph": ph, "pid": 2, "tid": i, "ts": ts, "name": state, "args": {"msclock": ms}}
+    return {"ph": ph, "pid": 2, "tid": i + 1, "ts": ts, "name": state, "args": {"msclock": ms}}
 
 
 def sound():
@@ -19,6 +19,8 @@ def sound():
     ev = [{"ph": "M", "pid": 1, "tid": 10, "name": "thread_name", "args": {"name": "principal"}},
           {"ph": "B", "pid": 1, "tid": 10, "ts": 0, "name": "ejecuta", "args": {"msclock": 0}},
           {"ph": "C", "pid": 1, "tid": 0, "ts": 0, "name": "semáforo mutex", "args": {"valor": 1}}]
+    ev += [{"ph": "M", "pid": 2, "tid": i + 1, "name": "thread_name", "args": {"name": "filosofo %d" % i}}
+           for i in range(1, 6)]
     ev += [phil("B", i, 0, "pensando", 0) for i in range(1, 6)]
     ev += [{"ph": "X", "pid": 1, "tid": 10, "ts": 10, "dur": 40, "name": "hlt"},
            phil("E", 1, 55, "pensando", 55), phil("B", 1, 55, "hambriento", 55),
@@ -44,10 +46,10 @@ def find(ev, **match):
 
 
 def neighbours_eat(ev):
-    at = find(ev, ph="B", tid=3, name="comiendo")
+    at = find(ev, ph="B", tid=4, name="comiendo")
     ev[at:at + 1] = [phil("E", 2, 165, "pensando", 165), phil("B", 2, 165, "hambriento", 165),
                      phil("E", 2, 165, "hambriento", 165), phil("B", 2, 165, "comiendo", 165), ev[at]]
-    end = max(i for i, e in enumerate(ev) if e["ph"] == "E" and e["pid"] == 2 and e["tid"] == 2)
+    end = max(i for i, e in enumerate(ev) if e["ph"] == "E" and e["pid"] == 2 and e["tid"] == 3)
     ev[end]["name"] = "comiendo"
 
 
@@ -72,8 +74,19 @@ def sticks_out(ev):
 
 
 def wrong_order_of_states(ev):
-    ev[find(ev, ph="B", tid=1, name="hambriento")]["name"] = "comiendo"
-    ev[find(ev, ph="E", tid=1, name="hambriento")]["name"] = "comiendo"
+    ev[find(ev, ph="B", tid=2, name="hambriento")]["name"] = "comiendo"
+    ev[find(ev, ph="E", tid=2, name="hambriento")]["name"] = "comiendo"
+
+
+def shared_tid(ev):
+    """The scheduler's tid for a philosopher's track, as the trace once had it."""
+    for e in ev:
+        if e["pid"] == 2 and e["tid"] == 2:
+            e["tid"] = 1
+
+
+def unnamed_philosopher(ev):
+    del ev[find(ev, ph="M", pid=2, tid=4)]
 
 
 def lost_records(ev):
@@ -87,7 +100,9 @@ FAULTS = [("two neighbours eat", neighbours_eat, "ate at once"),
           ("a counter not the kernel's", counter_disagrees, "the kernel said"),
           ("a halt outside its slice", sticks_out, "sticks out"),
           ("thinking straight to eating", wrong_order_of_states, "goes from"),
-          ("records lost", lost_records, "records lost")]
+          ("records lost", lost_records, "records lost"),
+          ("a tid in both processes", shared_tid, "tid 1 is a track of pid"),
+          ("a philosopher's track without its name", unnamed_philosopher, "without its name")]
 
 
 def run(tmp, ev, text=None, report=None):

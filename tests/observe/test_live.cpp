@@ -70,7 +70,7 @@ TEST(LivePanel, HeaderTellsTheClockPausedAndItsSpeed) {
 }
 
 // A window of LIVE_WINDOW ticks: switches per second of msclock, the share of
-// the host's time the processor halted; nothing before two ticks.
+// the host's time the processor halted; nothing until the window is full.
 TEST(LivePanel, RatesOverTheLastTicksOnly) {
     Feed f;
     f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
@@ -88,7 +88,9 @@ TEST(LivePanel, RatesOverTheLastTicksOnly) {
         if (halt) f.put(TR_IDLE, TRACE_HALT | TRACE_ENTER, 0, 0, 0, ms, cur, 500000);
     };
     // Early ticks switch a lot and never halt: they fall out of the window.
-    for (int i = 0; i < 30; i++) tick(4, false);
+    for (size_t i = 0; i < LIVE_WINDOW; i++) tick(4, false);
+    EXPECT_EQ(f.panel().row_text(1), "ticks 20  cambios/s -  ocio -") << "a window not yet full";
+    for (size_t i = LIVE_WINDOW; i < 30; i++) tick(4, false);
     for (size_t i = 0; i <= LIVE_WINDOW; i++) tick(1, true);
     EXPECT_EQ(f.panel().row_text(1), "ticks 51  cambios/s 18,2  ocio 40%");
 }
@@ -108,7 +110,13 @@ TEST(LivePanel, NothingStartedYet) {
     EXPECT_EQ(p.row_text(3), " (vacío: el núcleo no ha empezado)");
     EXPECT_EQ(p.row_text(5), " ninguna");
     EXPECT_EQ(row_of(p, "filósofos"), -1) << "no philosopher has been told of";
-    EXPECT_EQ(p.row_text(23), "F5 pausa  F6 tick  F7/F8 velocidad");
+    EXPECT_EQ(p.row_text(23), " F5 pausa  F6 tick  F7/F8 velocidad");
+    EXPECT_EQ(p.row_text(24), " F9 panel  F12 captura  F4 con panel");
+    // Its bands of colour stand one column off the screen beside it.
+    for (int row : {0, 23, 24}) {
+        EXPECT_EQ(p.attr(row, 0) >> 4, 0) << "row " << row << " touches the screen";
+        EXPECT_NE(p.attr(row, 1) >> 4, 0) << "row " << row << " has no band";
+    }
 }
 
 // Ten rows hold the two headings and eight tasks, so that the sections
@@ -151,12 +159,12 @@ TEST(LivePanel, ObjectsOfNoRoleByTheirAddressOrId) {
     Feed f;
     f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
     f.put(TR_SEM_SIGNAL, 0, 0x7fff1234, 3, 0, 0, 0);
-    EXPECT_EQ(f.panel().row_text(13), "semáforos  0x1234 3");
+    EXPECT_EQ(f.panel().row_text(13), "semáforos, valor:  0x1234 3");
     Feed g;
     g.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
     g.put(TR_MBOX_SEND, 0, 7, 2, 0, 0, 0);
     g.put(TR_MBOX_SEND, 0, uint32_t(-3), 1, 0, 0, 0);
-    EXPECT_EQ(g.panel().row_text(13), "buzones  -3 1  7 2");
+    EXPECT_EQ(g.panel().row_text(13), "buzones, mensajes:  -3 1  7 2");
     EXPECT_EQ(g.panel().row_text(14), "") << "no grants were named";
 }
 

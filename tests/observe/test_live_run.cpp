@@ -86,7 +86,7 @@ const std::string MARK = "\u25BA";
 
 // The ready ring's rows: "►name  state" for the running task.
 void check_ring(const PanelText &p) {
-    int row = row_of(p, "anillo de listas") + 1;
+    int row = row_of(p, "anillo de tareas") + 1;
     Task *h = readyq.first(), *cur = readyq.current();
     for (Task *t = h; t; t = t->getnext() == h ? nullptr : t->getnext(), row++) {
         std::string line = p.row_text(row);
@@ -162,10 +162,11 @@ void check_objects(const PanelText &p) {
 #if TOVRA_MAILBOX
     Mailbox *lock = mboxes.find(uint32_t(-1));
     EXPECT_EQ(first,
-              (std::vector<std::string>{"buzones", "-1", "(mutex)",
+              (std::vector<std::string>{"buzones,", "mensajes:", "-1", "(mutex)",
                                         std::to_string(lock ? lock->messages().count() : 0)}));
 #else
-    EXPECT_EQ(first, (std::vector<std::string>{"semáforos", "mutex", std::to_string(mutex)}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"semáforos,", "valor:", "mutex", std::to_string(mutex)}));
 #endif
 }
 

@@ -125,11 +125,46 @@ TEST(Model, NeighboursEatingBreakTheInvariantAndTheReportSaysWhenAndWho) {
         EXPECT_EQ(std::count(told.lines.begin(), told.lines.end(), line), 1);
         EXPECT_EQ(f.model.broken_at.ms, 2055u);
         char who[80];
-        snprintf(who, sizeof who, "filosofo %d y filosofo %d comieron a la vez",
+        snprintf(who, sizeof who, "filósofo %d y filósofo %d comieron a la vez",
                  std::min(c.first, c.second) + 1, std::max(c.first, c.second) + 1);
         EXPECT_NE(page.find("data-cumple=\"no\" data-msclock=\"2055\""), std::string::npos);
         EXPECT_NE(page.find(who), std::string::npos) << page.substr(0, 2000);
     }
+}
+
+// The report's cells: times rounded to the unit they show, counts from five
+// digits grouped by threes, the rate per second of the kernel's clock.
+TEST(Report, FiguresRoundedAndGroupedAsShown) {
+    struct Case {
+        uint32_t last_ms, ticks;
+        const char *duration, *ticks_shown;
+    } cases[] = {
+        {5995605, 3, "1 h 39 min 56 s", "3"},
+        {5995400, 9999, "1 h 39 min 55 s", "9999"},
+        {59949, 12345, "59,9 s", "12\u00A0345"},
+        {59950, 1234567, "1 min 00 s", "1\u00A0234\u00A0567"},
+    };
+    for (const Case &c : cases) {
+        Feed f;
+        Report report;
+        f.model.listen(&report);
+        f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+        for (uint32_t t = 1; t <= c.ticks; t++)
+            f.put(TR_TICK, 0, 0, 0, 0, t == c.ticks ? c.last_ms : t, 0);
+        std::string page = page_of(f.model, report);
+        auto cell = [&](const std::string &id) {
+            size_t at = page.find("id=\"" + id + "\"");
+            if (at == std::string::npos) return std::string("?");
+            size_t from = page.find('>', at) + 1;
+            return page.substr(from, page.find('<', from) - from);
+        };
+        EXPECT_EQ(cell("k-duracion"), c.duration) << c.last_ms;
+        EXPECT_EQ(cell("k-ticks"), c.ticks_shown) << c.ticks;
+    }
+    Feed f;
+    Report report;
+    EXPECT_NE(page_of(f.model, report).find("cambios de tarea por segundo del reloj del núcleo"),
+              std::string::npos);
 }
 
 TEST(Model, HungerIsMeasuredFromHungryToEatingAndForksGoToTheEater) {

@@ -207,21 +207,39 @@ void panel_session() {
     ASSERT_TRUE(observe_sync());
     PanelText p;
     uint64_t version = 0;
-    ASSERT_TRUE(panel_fill(p, &version));
+    ASSERT_TRUE(panel_fill(p, &version, pc_trace_written()));
     std::vector<std::string> rows;
     for (int r = 3; r < 8; r++) rows.push_back(p.row_text(r));
     std::vector<std::string> want = {
         "\u25BAprincipal   ejecuta", " tarea 1     duerme hasta 0,155 s",
         "bloqueadas: clave, qué esperan", " tarea 2     5  ?", " tarea 3     45324  ?"};
     EXPECT_EQ(rows, want);
-    EXPECT_FALSE(panel_fill(p, &version)) << "filled again with nothing new";
+    EXPECT_FALSE(panel_fill(p, &version, pc_trace_written())) << "filled again with nothing new";
     pc_clock_pause(true);
-    ASSERT_TRUE(panel_fill(p, &version));
+    ASSERT_TRUE(panel_fill(p, &version, pc_trace_written()));
     EXPECT_NE(p.row_text(0).find("en pausa"), std::string::npos) << p.row_text(0);
+    // Held at an instant, the panel is of it, whatever was reported since;
+    // whole only once the lock that box 5 now stands for is free.
+    trace_role(TRACE_OBJ_MBOX, 5, TRACE_ROLE_LOCK, -1);
+    panel_hold(true);
+    uint64_t before = pc_trace_written();
     mbox_send(5, 1);
-    ASSERT_TRUE(observe_sync());
-    ASSERT_TRUE(panel_fill(p, &version));
-    EXPECT_EQ(p.row_text(5), " tarea 2     lista") << "woken, at the ring's end";
+    uint64_t after = pc_trace_written();
+    ASSERT_GT(after, before);
+    const struct {
+        uint64_t upto;
+        const char *row5;
+        bool whole;
+    } instants[] = {{before, "bloqueadas: clave, qué esperan", false},
+                    {after, " tarea 2     lista", true}};
+    for (const auto &at : instants) {
+        bool whole = !at.whole;
+        version = 0;
+        ASSERT_TRUE(panel_fill(p, &version, at.upto, &whole));
+        EXPECT_EQ(p.row_text(5), at.row5) << at.upto;
+        EXPECT_EQ(whole, at.whole) << at.upto;
+    }
+    panel_hold(false);
     EXPECT_EQ(p.row_text(7), " tarea 3     45324  ?");
     observe_end(0);
 }

@@ -24,6 +24,7 @@ void pc_dac_read(uint8_t out[DAC_BYTES]) {
 }
 uint8_t pc_dac_mask() { return 0xFF; }
 bool pc_keyboard_hooked() { return true; }
+uint64_t pc_trace_written() { return 0; } // nothing reports
 
 void pc_key_event(uint8_t ch, uint8_t scan, bool press) {
     printf("key %d %d %d\n", ch, scan, press);

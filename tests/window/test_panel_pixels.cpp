@@ -1,10 +1,14 @@
 // The panel as the window draws it: the capture's cells at the font's size,
-// each pixel doubled at twice that, and only what changed drawn again.
+// each pixel doubled at twice that, never by a fraction, and only what
+// changed drawn again.
 #include "capture.h"
+#include "layout.h"
 #include "panel_pixels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,14 +30,6 @@ PanelText test_panel() {
 const uint32_t COLOUR[16] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006, 0x1007,
                              0x1008, 0x1009, 0x100A, 0x100B, 0x100C, 0x100D, 0x100E, 0x100F};
 constexpr uint32_t UNTOUCHED = 0xDEAD;
-
-// The cell of n across a picture of `size` pixels that pixel p falls in:
-// cell i covers [i * size / n, (i + 1) * size / n).
-int cell_of(int p, int size, int n) {
-    int i = 0;
-    while ((i + 1) * size / n <= p) i++;
-    return i;
-}
 
 struct Picture {
     int w, h;
@@ -63,21 +59,59 @@ TEST(PanelPixels, AtTheFontsSizeAndTwiceIt) {
     }
 }
 
-// Every cell fills its share of a picture of any size, no more and no gap.
-TEST(PanelPixels, AnySizeIsCoveredByTheCellsColours) {
-    Font font = test_font();
-    PanelText panel = test_panel();
-    for (auto [w, h] : {std::pair{500, 613}, std::pair{331, 401}, std::pair{36, 25}}) {
-        Picture pic(w, h);
-        pic.draw(panel, nullptr, font);
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) {
-                int r = cell_of(y, h, PANEL_ROWS), c = cell_of(x, w, PANEL_COLS);
-                uint8_t a = panel.attr(r, c);
-                uint32_t got = pic.at(x, y);
-                ASSERT_TRUE(got == COLOUR[a & 15] || got == COLOUR[(a >> 4) & 7])
-                    << w << " x " << h << " pixel " << x << "," << y;
+// The code whose glyph, at k times the font's size in the cell's colours,
+// the pixels of cell (r, c) show; -1 when none does. As a person reads it.
+int read_cell(const Picture &pic, const Font &font, int k, int r, int c, uint8_t attr) {
+    uint32_t fg = COLOUR[attr & 15], bg = COLOUR[(attr >> 4) & 7];
+    for (int code = 0; code < 256; code++) {
+        bool all = true;
+        for (int y = 0; y < FONT_H * k && all; y++)
+            for (int x = 0; x < FONT_W * k && all; x++) {
+                bool on = (font.glyph[code][y / k] << (x / k)) & 0x80;
+                all = pic.at(c * FONT_W * k + x, r * FONT_H * k + y) == (on ? fg : bg);
             }
+        if (all) return code;
+    }
+    return -1;
+}
+
+// From a window of 600 x 350 to a full screen, where the window puts the
+// panel: every glyph reads back as the panel's, drawn at a whole multiple of
+// the font's size, the rest black; where the font's own size does not fit,
+// the line that says so reads back instead.
+TEST(PanelPixels, ReadableAtEveryWindowSizeOrAHint) {
+    Font font = test_font();
+    PanelText panel = test_panel(), hint;
+    hint.put(0, 0, "Panel: agrande la ventana.", 0x07);
+    const struct {
+        int w, h, scale;
+    } windows[] = {{600, 350, 0},  {700, 350, 0},  {600, 700, 0},   {800, 600, 0},
+                   {1024, 768, 1}, {1280, 720, 1}, {1920, 1080, 2}, {3840, 2160, 4}};
+    for (const auto &win : windows) {
+        SCOPED_TRACE(std::to_string(win.w) + " x " + std::to_string(win.h));
+        Rect r = window_layout(win.w, win.h, true).panel;
+        ASSERT_GT(r.w, 0);
+        Picture pic(r.w, r.h);
+        RowSpan span = pic.draw(panel, nullptr, font);
+        EXPECT_EQ(span.first, 0);
+        EXPECT_EQ(span.end, r.h);
+        int k = panel_scale(r.w, r.h);
+        EXPECT_EQ(k, win.scale);
+        const PanelText &shows = k ? panel : hint;
+        int kk = std::max(k, 1), rows = k ? PANEL_ROWS : 1, cols = k ? PANEL_COLS : 26;
+        for (int row = 0; row < rows; row++)
+            for (int c = 0; c < cols; c++) {
+                uint8_t a = shows.attr(row, c);
+                if ((a & 15) == ((a >> 4) & 7)) continue; // one colour: nothing to read
+                ASSERT_EQ(read_cell(pic, font, kk, row, c, a), shows.ch(row, c))
+                    << "cell " << row << "," << c;
+            }
+        // Beyond the cells, black.
+        for (int y = 0; y < r.h; y++)
+            for (int x = 0; x < r.w; x++)
+                if (x >= cols * FONT_W * kk || y >= rows * FONT_H * kk) {
+                    ASSERT_EQ(pic.at(x, y), COLOUR[0]) << x << "," << y;
+                }
     }
 }
 
@@ -88,11 +122,11 @@ TEST(PanelPixels, OnlyTheChangedCellsAreDrawnAgain) {
     after.put(20, 35, "Y", 0x1F);
     Picture pic(600, 700);
     RowSpan span = pic.draw(after, &before, font);
-    EXPECT_EQ(span.first, 3 * 700 / PANEL_ROWS);
-    EXPECT_EQ(span.end, 21 * 700 / PANEL_ROWS);
+    EXPECT_EQ(span.first, 3 * FONT_H);
+    EXPECT_EQ(span.end, 21 * FONT_H);
     for (int y = 0; y < pic.h; y++)
         for (int x = 0; x < pic.w; x++) {
-            int r = cell_of(y, pic.h, PANEL_ROWS), c = cell_of(x, pic.w, PANEL_COLS);
+            int r = y / FONT_H, c = x / FONT_W;
             bool changed = (r == 3 && c == 10) || (r == 20 && c == 35);
             ASSERT_EQ(pic.at(x, y) != UNTOUCHED, changed) << x << "," << y;
         }

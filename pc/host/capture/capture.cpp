@@ -1,4 +1,5 @@
 #include "capture.h"
+#include "messages.h"
 
 #include "png_indexed.h"
 #include "snapshot.h"
@@ -92,15 +93,15 @@ std::string reason(int err) {
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return "la carpeta no existe";
+        return message(Msg::CAPTURE_NO_FOLDER).text;
     case EACCES:
     case EPERM:
-        return "no hay permiso para escribir en la carpeta";
+        return message(Msg::CAPTURE_NO_PERMISSION).text;
     case EROFS:
-        return "la carpeta es de solo lectura";
+        return message(Msg::CAPTURE_READ_ONLY).text;
     case ENOSPC:
     case EDQUOT:
-        return "no queda sitio en el disco";
+        return message(Msg::CAPTURE_DISK_FULL).text;
     default:
         return strerror(err);
     }
@@ -121,20 +122,20 @@ bool write_all(int fd, const std::vector<uint8_t> &data) {
 
 std::string capture_write(const std::string &dir, const std::vector<uint8_t> &png,
                           std::string &why) {
-    if (png.empty()) return why = "no se pudo codificar la imagen", "";
+    if (png.empty()) return why = message(Msg::CAPTURE_NOT_ENCODED).text, "";
     for (int n = 1; n <= 99999; n++) {
         char name[32];
         snprintf(name, sizeof name, "capture-%04d.png", n);
         std::string path = dir.empty() ? name : dir + "/" + name;
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return why = path + ": " + reason(errno), "";
+        if (fd < 0) return why = reason(errno) + " (" + path + ")", "";
         bool ok = write_all(fd, png);
         int err = errno;
         if (close(fd) != 0 && ok) ok = false, err = errno;
         if (ok) return path;
         unlink(path.c_str());
-        return why = path + ": " + reason(err), "";
+        return why = reason(err) + " (" + path + ")", "";
     }
-    return why = "no quedan nombres libres para capturas", "";
+    return why = message(Msg::CAPTURE_NO_NAMES).text, "";
 }

@@ -1,4 +1,5 @@
 #include "capture.h"
+#include "messages.h"
 #include "snapshot.h"
 
 #include <cstdlib>
@@ -15,12 +16,12 @@ std::vector<uint8_t> snapshot_png(const VideoSnapshot &v, std::string &why) {
 // An empty png comes with its reason, unless the encoder failed.
 std::string save(const std::vector<uint8_t> &png, std::string why, std::string &line) {
     std::string path;
-    if (png.empty() && why.empty()) why = "no se pudo codificar la imagen";
+    if (png.empty() && why.empty()) why = message(Msg::CAPTURE_NOT_ENCODED).text;
     if (!png.empty()) {
         const char *dir = getenv("TOVRA_CAPTURE_DIR");
         path = capture_write(dir ? dir : "", png, why);
     }
-    line = path.empty() ? "No se pudo guardar la captura: " + why : "Captura guardada en " + path;
+    line = path.empty() ? msg(Msg::CAPTURE_FAILED, why) : msg(Msg::CAPTURE_SAVED, path);
     return path;
 }
 

@@ -1,4 +1,5 @@
 #include "font.h"
+#include "messages.h"
 
 #include "cp437.h"
 #include "utf8.h"
@@ -36,7 +37,7 @@ bool parse_header(const std::vector<uint8_t> &d, Psf &psf, std::string &why) {
         psf.size = d[3];
         psf.offset = 4;
         psf.table = d[2] & 6;
-        if (psf.size != 16) return why = "la fuente no es de 8 x 16", false;
+        if (psf.size != 16) return why = message(Msg::FONT_NOT_8X16).text, false;
     } else if (d.size() >= 32 && le32(&d[0]) == 0x864AB572) {
         psf.offset = le32(&d[8]);
         psf.table = le32(&d[12]) & 1;
@@ -44,13 +45,13 @@ bool parse_header(const std::vector<uint8_t> &d, Psf &psf, std::string &why) {
         psf.size = le32(&d[20]);
         psf.utf8 = true;
         if (le32(&d[24]) != 16 || le32(&d[28]) != 8 || psf.size != 16)
-            return why = "la fuente no es de 8 x 16", false;
+            return why = message(Msg::FONT_NOT_8X16).text, false;
     } else {
-        return why = "no es una fuente PSF", false;
+        return why = message(Msg::FONT_NOT_PSF).text, false;
     }
     psf.table_at = psf.offset + psf.count * psf.size;
     if (psf.count < 256 || psf.table_at > d.size() || psf.offset > d.size())
-        return why = "la fuente está incompleta", false;
+        return why = message(Msg::FONT_INCOMPLETE).text, false;
     return true;
 }
 
@@ -96,7 +97,7 @@ std::map<char32_t, size_t> read_table(const std::vector<uint8_t> &d, const Psf &
 
 bool font_load(const char *path, Font &font, std::string &why) {
     std::vector<uint8_t> d = read_all(path);
-    if (d.empty()) return why = std::string("no se puede leer la fuente ") + path, false;
+    if (d.empty()) return why = msg(Msg::FONT_UNREADABLE, path), false;
     Psf psf;
     if (!parse_header(d, psf, why)) return false;
     std::map<char32_t, size_t> table;

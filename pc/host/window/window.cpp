@@ -205,7 +205,7 @@ void Window::show(const VideoSnapshot &video) {
     if (want_panel != panel_on) dirty = true;
     panel_on = want_panel;
     if (dirty) panel.forget();
-    panel_changed = panel_on && panel.update();
+    panel_changed = panel_on && panel.update(video.records);
     bool all = dirty || !same_palette(video, shown);
     first_changed = 0, last_changed = LAST_ROW;
     if (!all && !frame_rows_differ(video.frame, shown.frame, &first_changed, &last_changed)) {
