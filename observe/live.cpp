@@ -220,7 +220,8 @@ void phil_rows(const Model &m, PanelText &out) {
         uint32_t hungry = p.state == PHIL_HUNGRY ? m.now().ms - p.since.ms : 0;
         std::string label = phil_state_name(p.state);
         out.put(row, 0, std::to_string(i + 1), A_TEXT);
-        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '), STATE_LOOK[p.state].attr);
+        out.put(row, 2, label + std::string(size_t(10 - width(label)), ' '),
+                STATE_LOOK[p.state].attr);
         put_right(out, row, COL_MEALS, std::to_string(p.meals), A_TEXT);
         put_right(out, row, COL_HUNGRY, p.state == PHIL_HUNGRY ? tenths(hungry) : "-", A_TEXT);
         put_right(out, row, COL_LONGEST, tenths(std::max(p.hunger_max, hungry)), A_TEXT);

@@ -238,9 +238,13 @@ void front_capture_note(const std::string &line, bool failed) {
     bool on_terminal = front.shared.current.load() && (look.kind == ScreenKind::TERMINAL_TEXT ||
                                                        look.kind == ScreenKind::TERMINAL_GRAPHIC);
     if (!on_terminal) {
-        // On standard error, in the form of the other lines there.
+        // On standard error, in the form of the other lines there (a note
+        // of the recorder's has that form already).
         std::string said = line;
-        if (!said.empty()) said[0] = char(tolower(uint8_t(said[0])));
+        if (said.rfind("TOVRA: ", 0) == 0)
+            said.erase(0, 7);
+        else if (!said.empty())
+            said[0] = char(tolower(uint8_t(said[0])));
         fprintf(stderr, "TOVRA: %s\n", said.c_str());
         return;
     }

@@ -444,7 +444,7 @@ TEST(MemoryLimited, TerminalAsItWasAndALineWhyItEnded) {
                                    PATIENCE_S))
                 << tmux.plain();
             if (mib == ROOM_MIB) {
-                EXPECT_TRUE(tmux.shows(display.shows)) << tmux.plain();
+                EXPECT_TRUE(shows_up(tmux, display)) << tmux.plain();
             }
             if (!tmux.shows("FIN")) tmux.keys("Escape");
             ASSERT_TRUE(tmux.ended(PATIENCE_S)) << tmux.plain();
