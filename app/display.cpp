@@ -22,10 +22,17 @@ struct Label {
 static const Label LABELS[3] = {
     {"Pensando.  ", 0x70}, {"Hambriento.", 0x20}, {"Comiendo.  ", 0x40}};
 
+// A hungry philosopher of the fork builds who holds one fork says which, in
+// the hungry colour and the same eleven cells.
+static const char *const HOLDING_TEXT[3] = {nullptr, "Tenedor izq", "Tenedor der"};
+
 static void draw_labels() {
     for (int i = 0; i < PHILOSOPHERS; i++) {
         const Label &l = LABELS[state[i]];
-        putstr(l.text, labelpos[i].col, labelpos[i].row, l.attr);
+        const char *text = l.text;
+        if (state[i] == HUNGRY && (holding[i] == FORK_LEFT || holding[i] == FORK_RIGHT))
+            text = HOLDING_TEXT[holding[i]];
+        putstr(text, labelpos[i].col, labelpos[i].row, l.attr);
     }
 }
 
