@@ -20,6 +20,16 @@
 #error "the fork builds use semaphores"
 #endif
 
+// Philosopher i's sheet: three frames, one per state; in the fork builds two
+// more, hungry with his left fork and with his right fork in hand.
+#if TOVRA_FORKS
+constexpr const char *SHEET_FILES[5] = {"tfilo1.pcx", "tfilo2.pcx", "tfilo3.pcx", "tfilo4.pcx",
+                                        "tfilo5.pcx"};
+#else
+constexpr const char *SHEET_FILES[5] = {"filo1.pcx", "filo2.pcx", "filo3.pcx", "filo4.pcx",
+                                        "filo5.pcx"};
+#endif
+
 // One run of the text banner in one attribute.
 struct BannerSegment {
     const char *text;

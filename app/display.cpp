@@ -36,10 +36,19 @@ static void draw_labels() {
     }
 }
 
+// The frame of a philosopher's sheet: his state, or in the fork builds the
+// hungry frame with one fork in hand, after the three states.
+enum : int16_t { FRAME_LEFT_FORK = 3, FRAME_RIGHT_FORK = 4 };
+static int16_t frame_of(int16_t i) {
+    if (state[i] == HUNGRY && holding[i] == FORK_LEFT) return FRAME_LEFT_FORK;
+    if (state[i] == HUNGRY && holding[i] == FORK_RIGHT) return FRAME_RIGHT_FORK;
+    return state[i];
+}
+
 static void draw_scene() {
     blit_image(table_pic);
     for (const Sprite &s : SPRITES) {
-        int16_t x0 = static_cast<int16_t>(state[s.phil] * s.w);
+        int16_t x0 = static_cast<int16_t>(frame_of(s.phil) * s.w);
         blit_sprite(s.x, s.y, x0, 0, static_cast<int16_t>(x0 + s.w - 1),
                     static_cast<int16_t>(s.h - 1), phil_pic[s.phil]);
     }
