@@ -394,7 +394,10 @@ void Page::share_table() {
             return v[std::min(k, v.size() - 1)];
         };
         std::string id = printed("f%d-", i + 1);
-        put(printed("<tr><td class=\"nombre\">filosofo %d</td>", i + 1));
+        // Every wait, in the order they ended, for whoever draws their spread.
+        std::string all;
+        for (uint32_t ms : m.phil(i).hunger_ms) all += (all.empty() ? "" : " ") + std::to_string(ms);
+        put("<tr data-esperas=\"" + all + printed("\"><td class=\"nombre\">filosofo %d</td>", i + 1));
         figure_ms(id + "hambre-mediana", at(0.5));
         figure_ms(id + "hambre-p95", at(0.95));
         figure_ms(id + "hambre-maxima", v.empty() ? 0 : v.back());
