@@ -145,7 +145,7 @@ def main(argv):
               "holding his left fork and waiting for the right one; the README gives the time",
               "to deadlock over twenty runs. `tovra_ordenado` never deadlocks, but it pays: a",
               "philosopher who holds one fork keeps it while he waits for the other (and pauses",
-              "%s s between them, as the naive build does, which every one of its waits" % seconds(2000),
+              "%s s between them, as the naive build does, which every one of its waits" % seconds(1500),
               "includes), so the table is seldom used by two at once, and it is not fair: the",
               "philosopher who eats most ate %d times, the one who eats least %d. The lock and the"
               % (max(meals), min(meals)),
