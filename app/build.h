@@ -56,24 +56,18 @@ constexpr const char *HELP_LINE2 =
     "Muestra el interbloqueo de semaforos sin orden para el manejo de mutitareas.";
 constexpr const char *BANNER_FILE = "bingen.pcx";
 constexpr BannerSegment BANNER_TEXT[BANNER_SEGMENTS] = {
-    {"\xB2\xB1\xB0  ", 0x00},
-    {"Interbloqueo en la cena de los filosofos con ", 0x0C},
-    {"tenedores sin orden ", 0x0E},
-    {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x0F},
-    {"Sistemas Operativos I", 0x07},
-    {"  \xB0\xB1\xB2\xDB", 0x00},
+    {"\xB2\xB1\xB0  ", 0x00},        {"Interbloqueo en la cena de los filosofos con ", 0x0C},
+    {"tenedores sin orden ", 0x0E},  {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x0F},
+    {"Sistemas Operativos I", 0x07}, {"  \xB0\xB1\xB2\xDB", 0x00},
 };
 #elif TOVRA_FORKS == 2
 constexpr const char *HELP_LINE2 =
     "Muestra el funcionamiento de semaforos en orden para el manejo de mutitareas.";
 constexpr const char *BANNER_FILE = "borden.pcx";
 constexpr BannerSegment BANNER_TEXT[BANNER_SEGMENTS] = {
-    {"\xB2\xB1\xB0  ", 0x00},
-    {"Solucion de la cena de los filosofos con ", 0x0A},
-    {"tenedores en orden ", 0x0E},
-    {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x0F},
-    {"Sistemas Operativos I", 0x07},
-    {"  \xB0\xB1\xB2\xDB", 0x00},
+    {"\xB2\xB1\xB0  ", 0x00},        {"Solucion de la cena de los filosofos con ", 0x0A},
+    {"tenedores en orden ", 0x0E},   {"[ Equipo TOVRA: un nucleo multitarea propio, 2026 ] ", 0x0F},
+    {"Sistemas Operativos I", 0x07}, {"  \xB0\xB1\xB2\xDB", 0x00},
 };
 #else
 constexpr const char *HELP_LINE2 =

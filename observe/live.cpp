@@ -157,7 +157,8 @@ void deadlock_rows(const Model &m, PanelText &out) {
     fill_row(out, row, A_DEADLOCK);
     out.put(row, 0, (d.cycle ? " INTERBLOQUEO a los " : " ATASCO a los ") + live_seconds(d.at.ms),
             A_DEADLOCK);
-    out.put(row + 1, 0, d.cycle ? " ciclo " + deadlock_cycle(m, d) : " todos bloqueados, nadie despierta",
+    out.put(row + 1, 0,
+            d.cycle ? " ciclo " + deadlock_cycle(m, d) : " todos bloqueados, nadie despierta",
             A_CYCLE);
 }
 
@@ -194,8 +195,8 @@ void object_rows(PanelText &out, const char *title, const std::map<Key, View> &o
     out.put(ROW_OBJECTS, 0, first, A_TEXT);
     // The fork builds' forks, in the order of the forks' row below.
     if (have_grants)
-        out.put(ROW_OBJECTS + 1, 0, (forks ? "  tenedores:     " : "  filosofos 1-5:") + grant_values(grants),
-                A_TEXT);
+        out.put(ROW_OBJECTS + 1, 0,
+                (forks ? "  tenedores:     " : "  filosofos 1-5:") + grant_values(grants), A_TEXT);
 }
 
 std::string sem_label(const SemView &s) {

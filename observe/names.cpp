@@ -84,7 +84,8 @@ std::string short_who(const Model &m, uint32_t key) {
 
 std::string lock_name(const Model &m, uint64_t addr) {
     auto it = m.sems().find(addr);
-    return it == m.sems().end() ? printed("0x%llx", (unsigned long long)addr) : sem_name(it->second);
+    return it == m.sems().end() ? printed("0x%llx", (unsigned long long)addr)
+                                : sem_name(it->second);
 }
 
 } // namespace

@@ -90,9 +90,9 @@ struct PhilView {
 struct DeadlockStep {
     uint32_t task = TRACE_NOBODY;
     uint32_t wait_key = 0;
-    uint64_t waits_for = 0;           // the semaphore's address, 0 when not a lock
-    uint32_t holder = TRACE_NOBODY;   // who holds it: the next step's task
-    std::vector<uint64_t> holds;      // the locks this task holds
+    uint64_t waits_for = 0;         // the semaphore's address, 0 when not a lock
+    uint32_t holder = TRACE_NOBODY; // who holds it: the next step's task
+    std::vector<uint64_t> holds;    // the locks this task holds
 };
 struct Deadlock {
     bool found = false;

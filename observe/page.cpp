@@ -171,7 +171,8 @@ void Page::deadlock() {
     const Deadlock &d = m.deadlock();
     std::string cycle = deadlock_cycle(m, d);
     put("<h2>" + std::string(d.cycle ? "Interbloqueo" : "Todos bloqueados") + "</h2>\n");
-    put(printed("<p id=\"interbloqueo\" class=\"falla\" data-msclock=\"%u\" data-ciclo=\"", d.at.ms) +
+    put(printed("<p id=\"interbloqueo\" class=\"falla\" data-msclock=\"%u\" data-ciclo=\"",
+                d.at.ms) +
         html(cycle) + "\">" + html(deadlock_title(d)) + ", a los " + duration(d.at.ms) +
         " del reloj del núcleo" + (d.cycle ? ": " + html(cycle) : std::string()) + ".</p>\n");
     put("<table id=\"esperas\"><tr><th>tarea</th><th>tiene</th><th>espera</th><th>que tiene"
@@ -181,14 +182,16 @@ void Page::deadlock() {
         std::string holds;
         for (uint64_t a : st.holds) {
             auto it = m.sems().find(a);
-            holds += (holds.empty() ? "" : ", ") + (it == m.sems().end() ? "?" : sem_name(it->second));
+            holds +=
+                (holds.empty() ? "" : ", ") + (it == m.sems().end() ? "?" : sem_name(it->second));
         }
         const TaskView *h = st.holder == TRACE_NOBODY ? nullptr : m.task(st.holder);
         std::string waits = key_name(m, st.wait_key);
         if (st.waits_for) waits = waits.substr(waits.find(' ') + 1);
-        put("<tr><td class=\"nombre\">" + html(t ? task_name(*t) : "?") + "</td><td class=\"nombre\">" +
-            html(holds.empty() ? "nada" : holds) + "</td><td class=\"nombre\">" + html(waits) +
-            "</td><td class=\"nombre\">" + html(h ? task_name(*h) : "nadie") + "</td></tr>\n");
+        put("<tr><td class=\"nombre\">" + html(t ? task_name(*t) : "?") +
+            "</td><td class=\"nombre\">" + html(holds.empty() ? "nada" : holds) +
+            "</td><td class=\"nombre\">" + html(waits) + "</td><td class=\"nombre\">" +
+            html(h ? task_name(*h) : "nadie") + "</td></tr>\n");
     }
     put("</table>\n");
     uint32_t at = d.at.ms, to = std::max(m.now().ms, at + 1000);
@@ -396,8 +399,10 @@ void Page::share_table() {
         std::string id = printed("f%d-", i + 1);
         // Every wait, in the order they ended, for whoever draws their spread.
         std::string all;
-        for (uint32_t ms : m.phil(i).hunger_ms) all += (all.empty() ? "" : " ") + std::to_string(ms);
-        put("<tr data-esperas=\"" + all + printed("\"><td class=\"nombre\">filosofo %d</td>", i + 1));
+        for (uint32_t ms : m.phil(i).hunger_ms)
+            all += (all.empty() ? "" : " ") + std::to_string(ms);
+        put("<tr data-esperas=\"" + all +
+            printed("\"><td class=\"nombre\">filosofo %d</td>", i + 1));
         figure_ms(id + "hambre-mediana", at(0.5));
         figure_ms(id + "hambre-p95", at(0.95));
         figure_ms(id + "hambre-maxima", v.empty() ? 0 : v.back());

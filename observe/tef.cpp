@@ -264,7 +264,8 @@ void TefWriter::deadlocked(const Model &m, const Deadlock &d) {
     start("i", TASKS_PID, 0, m.now().ns, d.cycle ? "interbloqueo" : "todos bloqueados");
     if (d.cycle) arg("ciclo", deadlock_cycle(m, d));
     std::string steps;
-    for (const DeadlockStep &st : d.steps) steps += (steps.empty() ? "" : "; ") + deadlock_step(m, st);
+    for (const DeadlockStep &st : d.steps)
+        steps += (steps.empty() ? "" : "; ") + deadlock_step(m, st);
     arg("esperas", steps);
     arg("msclock", m.now().ms);
     line += ",\"s\":\"g\"";

@@ -73,8 +73,8 @@ class Deadlock : public ::testing::TestWithParam<int> {
 
 TEST_P(Deadlock, NamedAtOnceOnThePanelAsTheTraceTellsItAndTheRestRunsOn) {
     std::string trace = tmux.dir() + "/trace.json", report = tmux.dir() + "/report.html";
-    tmux.start("env TOVRA_SPEED=100 TOVRA_TRACE=" + in_quotes(trace) + " TOVRA_REPORT=" +
-                   in_quotes(report) + " " + in_quotes(PROG) + " -t",
+    tmux.start("env TOVRA_SPEED=100 TOVRA_TRACE=" + in_quotes(trace) +
+                   " TOVRA_REPORT=" + in_quotes(report) + " " + in_quotes(PROG) + " -t",
                COLS, ROWS);
     std::string head, cycle;
     ASSERT_TRUE(eventually([&] { return find("INTERBLOQUEO a los ", &head, &cycle); }, 60))
@@ -91,7 +91,8 @@ TEST_P(Deadlock, NamedAtOnceOnThePanelAsTheTraceTellsItAndTheRestRunsOn) {
     ASSERT_TRUE(eventually([&] { return banner_row() != banner; })) << tmux.plain();
     ASSERT_TRUE(eventually([&] {
         for (const std::string &r : panel())
-            if (r.find("principal") != std::string::npos && r.find("ejecuta (hlt)") != std::string::npos)
+            if (r.find("principal") != std::string::npos &&
+                r.find("ejecuta (hlt)") != std::string::npos)
                 return true;
         return false;
     })) << tmux.plain();
@@ -105,8 +106,8 @@ TEST_P(Deadlock, NamedAtOnceOnThePanelAsTheTraceTellsItAndTheRestRunsOn) {
     EXPECT_EQ(tmux.exit_status(), 0);
     EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
 
-    auto f = facts(shell_output("python3 " + in_quotes(DEADLOCK_TRACE) + " " + in_quotes(trace) + " " +
-                                in_quotes(report)));
+    auto f = facts(shell_output("python3 " + in_quotes(DEADLOCK_TRACE) + " " + in_quotes(trace) +
+                                " " + in_quotes(report)));
     EXPECT_EQ(f["philosophers_blocked_on_a_fork"], "5");
     EXPECT_EQ(f["philosophers_holding_one_fork"], "5");
     EXPECT_EQ(f["forks_held"], "5");

@@ -109,12 +109,19 @@ std::vector<Case> cases() {
                               {'B', 0, 0}, {'B', 1, 1}, {'B', 3, 3}, {'B', 4, 4}, {'B', 2, 2}};
     v.push_back({"five in a ring, closed by the third", 5, late, true, true,
                  "1 \u2192 2 \u2192 3 \u2192 4 \u2192 5 \u2192 1"});
-    v.push_back({"two that hold what the other waits for", 2,
-                 {{'T', 0, 0}, {'T', 1, 1}, {'B', 0, 1}, {'B', 1, 0}}, true, true,
+    v.push_back({"two that hold what the other waits for",
+                 2,
+                 {{'T', 0, 0}, {'T', 1, 1}, {'B', 0, 1}, {'B', 1, 0}},
+                 true,
+                 true,
                  "1 \u2192 2 \u2192 1"});
     // A lock in the cycle is a lock all the same.
-    v.push_back({"the mutex and a fork", 2, {{'T', 0, MUTEX}, {'T', 1, 3}, {'B', 1, MUTEX},
-                 {'B', 0, 3}}, true, true, "1 \u2192 2 \u2192 1"});
+    v.push_back({"the mutex and a fork",
+                 2,
+                 {{'T', 0, MUTEX}, {'T', 1, 3}, {'B', 1, MUTEX}, {'B', 0, 3}},
+                 true,
+                 true,
+                 "1 \u2192 2 \u2192 1"});
     std::vector<Step> open = all_take_left_then_block_right(4);
     open.insert(open.begin() + 4, Step{'T', 4, 3});
     open.push_back({'Z', 4, 0});
@@ -174,7 +181,8 @@ TEST(Deadlock, FoundWhenTheWaitsCloseAndOnlyThen) {
             for (size_t i = 0; i < d.steps.size(); i++)
                 EXPECT_EQ(d.steps[i].holder, d.steps[(i + 1) % d.steps.size()].task);
         } else {
-            EXPECT_NE(shown.find(" ATASCO a los " + when + "\n todos bloqueados"), std::string::npos)
+            EXPECT_NE(shown.find(" ATASCO a los " + when + "\n todos bloqueados"),
+                      std::string::npos)
                 << shown;
             EXPECT_EQ(d.steps.size(), 5u);
         }

@@ -44,7 +44,8 @@ void on_redraw() {
     for (int i = 0; i < PHILOSOPHERS; i++) {
         int r = (i + 1) % PHILOSOPHERS;
         if (state[i] == EATING && state[r] == EATING) fault("neighbours eat");
-        if (state[i] == EATING && holding[i] != (FORK_LEFT | FORK_RIGHT)) fault("an eater without a fork");
+        if (state[i] == EATING && holding[i] != (FORK_LEFT | FORK_RIGHT))
+            fault("an eater without a fork");
         if (state[i] == THINKING && holding[i]) fault("a thinker with a fork");
         // Fork i is philosopher i's right fork and philosopher i + 1's left.
         bool by_i = holding[i] & FORK_RIGHT, by_r = holding[r] & FORK_LEFT;
@@ -71,7 +72,8 @@ void feed(Model &m) {
 bool panel_says_deadlock(const PanelText &p) {
     for (int r = 0; r < PANEL_ROWS; r++) {
         std::string row = p.row_text(r);
-        if (row.find("INTERBLOQUEO") != std::string::npos || row.find("ATASCO") != std::string::npos)
+        if (row.find("INTERBLOQUEO") != std::string::npos ||
+            row.find("ATASCO") != std::string::npos)
             return true;
     }
     return false;
