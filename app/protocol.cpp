@@ -58,8 +58,9 @@ void eat() { task_sleep(static_cast<uint32_t>(random_next() % 2000 + 500)); }
 #if TOVRA_FORKS
 // Between his two forks a philosopher pauses, fork in hand, for as long as
 // a meal: his neighbours can take theirs meanwhile, so that the deadlock
-// tovra_ingenuo allows comes within a minute or two of a run at the normal
-// speed (with one tick it took hours; scripts/deadlock_times.py measures it).
+// tovra_ingenuo allows comes within minutes of a run at the normal speed (a
+// median of about three; with one tick it took hours; the README has the
+// figures of scripts/deadlock_times.py).
 static const uint32_t BETWEEN_FORKS_MS = 1500;
 
 static int16_t left_fork(int16_t i) { return left(i); }
