@@ -24,17 +24,33 @@ static const Label LABELS[3] = {{"Pensando.  ", STATE_LOOK[THINKING].attr},
                                 {"Hambriento.", STATE_LOOK[HUNGRY].attr},
                                 {"Comiendo.  ", STATE_LOOK[EATING].attr}};
 
+// A hungry philosopher of the fork builds who holds one fork says which, in
+// the hungry colour and the same eleven cells.
+static const char *const HOLDING_TEXT[3] = {nullptr, "Tenedor izq", "Tenedor der"};
+
 static void draw_labels() {
     for (int i = 0; i < PHILOSOPHERS; i++) {
         const Label &l = LABELS[state[i]];
-        putstr(l.text, labelpos[i].col, labelpos[i].row, l.attr);
+        const char *text = l.text;
+        if (state[i] == HUNGRY && (holding[i] == FORK_LEFT || holding[i] == FORK_RIGHT))
+            text = HOLDING_TEXT[holding[i]];
+        putstr(text, labelpos[i].col, labelpos[i].row, l.attr);
     }
+}
+
+// The frame of a philosopher's sheet: his state, or in the fork builds the
+// hungry frame with one fork in hand, after the three states.
+enum : int16_t { FRAME_LEFT_FORK = 3, FRAME_RIGHT_FORK = 4 };
+static int16_t frame_of(int16_t i) {
+    if (state[i] == HUNGRY && holding[i] == FORK_LEFT) return FRAME_LEFT_FORK;
+    if (state[i] == HUNGRY && holding[i] == FORK_RIGHT) return FRAME_RIGHT_FORK;
+    return state[i];
 }
 
 static void draw_scene() {
     blit_image(table_pic);
     for (const Sprite &s : SPRITES) {
-        int16_t x0 = static_cast<int16_t>(state[s.phil] * s.w);
+        int16_t x0 = static_cast<int16_t>(frame_of(s.phil) * s.w);
         blit_sprite(s.x, s.y, x0, 0, static_cast<int16_t>(x0 + s.w - 1),
                     static_cast<int16_t>(s.h - 1), phil_pic[s.phil]);
     }

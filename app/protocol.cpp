@@ -9,10 +9,17 @@
 #include "trace.h"
 
 int16_t state[PHILOSOPHERS] = {};
+uint8_t holding[PHILOSOPHERS] = {};
 void (*redraw_observer)() = nullptr;
 
-// The four steps in which the two builds differ.
-#if TOVRA_MAILBOX
+// The four steps in which the two builds of the grants differ.
+#if TOVRA_FORKS
+uint16_t mutex = 1; // guards state, holding and the drawing; never the forks
+uint16_t forksem[PHILOSOPHERS] = {1, 1, 1, 1, 1};
+
+static void lock() { sem_wait(&mutex); }
+static void unlock() { sem_signal(&mutex); }
+#elif TOVRA_MAILBOX
 static const int32_t LOCK_MBOX = -1; // holds one message while the lock is free
 
 static void lock() { mbox_receive(static_cast<uint32_t>(LOCK_MBOX)); }
@@ -36,7 +43,9 @@ static void set_state(int16_t i, int16_t s) {
 }
 
 static int16_t left(int16_t i) { return i == 0 ? PHILOSOPHERS - 1 : i - 1; }
+#if !TOVRA_FORKS
 static int16_t right(int16_t i) { return i == PHILOSOPHERS - 1 ? 0 : i + 1; }
+#endif
 
 static void redraw() {
     draw_states();
@@ -46,6 +55,58 @@ static void redraw() {
 void think() { task_sleep(static_cast<uint32_t>(random_next() % 4000 + 500)); }
 void eat() { task_sleep(static_cast<uint32_t>(random_next() % 2000 + 500)); }
 
+#if TOVRA_FORKS
+// Between his two forks a philosopher pauses, fork in hand, for as long as
+// a meal: his neighbours can take theirs meanwhile, so that the deadlock
+// tovra_ingenuo allows comes within minutes of a run at the normal speed (a
+// median of about three; with one tick it took hours; the README has the
+// figures of scripts/deadlock_times.py).
+static const uint32_t BETWEEN_FORKS_MS = 1500;
+
+static int16_t left_fork(int16_t i) { return left(i); }
+static int16_t right_fork(int16_t i) { return i; }
+
+// The order in which philosopher i takes his forks, as the bit of holding
+// each one sets: left then right, or the lower-numbered first.
+struct ForkOrder {
+    int16_t first, second;
+    uint8_t first_bit, second_bit;
+};
+static ForkOrder fork_order(int16_t i) {
+    ForkOrder o{left_fork(i), right_fork(i), FORK_LEFT, FORK_RIGHT};
+#if TOVRA_FORKS == 2
+    if (o.first > o.second) o = {o.second, o.first, FORK_RIGHT, FORK_LEFT};
+#endif
+    return o;
+}
+
+static void show(int16_t i, int16_t s, uint8_t held) {
+    lock();
+    holding[i] = held;
+    if (state[i] != s) set_state(i, s);
+    redraw();
+    unlock();
+}
+
+void take_forks(int16_t i) {
+    ForkOrder o = fork_order(i);
+    show(i, HUNGRY, 0);
+    sem_wait(&forksem[o.first]);
+    show(i, HUNGRY, o.first_bit);
+    task_sleep(BETWEEN_FORKS_MS);
+    sem_wait(&forksem[o.second]);
+    show(i, EATING, FORK_LEFT | FORK_RIGHT);
+}
+
+// Shown thinking before either fork is given back, so that no redraw shows a
+// neighbour eating with a fork this one is still shown with.
+void put_forks(int16_t i) {
+    ForkOrder o = fork_order(i);
+    show(i, THINKING, 0);
+    sem_signal(&forksem[o.second]);
+    sem_signal(&forksem[o.first]);
+}
+#else
 void try_eat(int16_t k) {
     if (state[k] == HUNGRY && state[left(k)] != EATING && state[right(k)] != EATING) {
         set_state(k, EATING);
@@ -71,8 +132,13 @@ void put_forks(int16_t i) {
     unlock();
 }
 
+#endif
+
 void tell_roles() {
-#if TOVRA_MAILBOX
+#if TOVRA_FORKS
+    trace_role_sem(&mutex, TRACE_ROLE_LOCK, -1);
+    for (int16_t k = 0; k < PHILOSOPHERS; k++) trace_role_sem(&forksem[k], TRACE_ROLE_FORK, k);
+#elif TOVRA_MAILBOX
     trace_role(TRACE_OBJ_MBOX, static_cast<uint32_t>(LOCK_MBOX), TRACE_ROLE_LOCK, -1);
     for (int16_t i = 0; i < PHILOSOPHERS; i++)
         trace_role(TRACE_OBJ_MBOX, static_cast<uint32_t>(int32_t{i}), TRACE_ROLE_GRANT, i);

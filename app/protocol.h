@@ -10,7 +10,9 @@ void think();
 void eat();
 void take_forks(int16_t i);
 void put_forks(int16_t i);
+#if !TOVRA_FORKS
 void try_eat(int16_t k); // lock held
+#endif
 // Tells the trace port which semaphores or mailboxes are the lock and the grants.
 void tell_roles();
 

@@ -15,11 +15,11 @@
 // The order matters: the first file in it that fails is the one reported.
 static void load_pictures() {
     pcx_load("mesa.pcx", table_pic);
-    pcx_load("filo5.pcx", phil_pic[4]);
-    pcx_load("filo4.pcx", phil_pic[3]);
-    pcx_load("filo2.pcx", phil_pic[1]);
-    pcx_load("filo1.pcx", phil_pic[0]);
-    pcx_load("filo3.pcx", phil_pic[2]);
+    pcx_load(SHEET_FILES[4], phil_pic[4]);
+    pcx_load(SHEET_FILES[3], phil_pic[3]);
+    pcx_load(SHEET_FILES[1], phil_pic[1]);
+    pcx_load(SHEET_FILES[0], phil_pic[0]);
+    pcx_load(SHEET_FILES[2], phil_pic[2]);
     pcx_load(BANNER_FILE, banner_pic);
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks the seven pictures in a folder against what the program needs of them,
+"""Checks the pictures in a folder against what the program needs of them,
 and that the generator rebuilds exactly these bytes. Exit status 0 only if all hold.
 
 usage: check_pictures.py [PICTURE_DIR]   (default: this folder)"""
@@ -15,9 +15,9 @@ from art import layout as L  # noqa: E402
 from art.palette import INDEX  # noqa: E402
 import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
-from scene_model import STATE_NAMES as L_NAMES, Scene, components  # noqa: E402
+from scene_model import STATE_NAMES as L_NAMES, Scene, components, pose_name  # noqa: E402
 
-NAMES = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.BANNERS)
+NAMES = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.FORK_SHEETS.values()) + list(L.BANNERS)
 PLATE_COLOURS = {INDEX[n] for n in ("plate_hi", "plate", "plate_lo")}
 MIN_CELLS = 6  # a mark must fill this many pixels of the quarter-size picture
 
@@ -48,6 +48,10 @@ def check_geometry(c, pics):
     for phil, name, x, y, w, h in L.SPRITES:
         p = pics[name]
         c.expect(p.width >= 3 * w and p.height >= h, f"{name}: {p.width}x{p.height} cannot hold 3 frames {w}x{h}")
+    for phil, name, x, y, w, h in L.SPRITES:
+        p = pics[L.FORK_SHEETS[phil]]
+        c.expect(p.width >= L.POSES * w and p.height >= h,
+                 f"{L.FORK_SHEETS[phil]}: {p.width}x{p.height} cannot hold {L.POSES} frames {w}x{h}")
     for name in L.BANNERS:
         c.expect(pics[name].height >= 10, f"{name}: fewer than ten rows")
     return not c.faults
@@ -65,18 +69,26 @@ def column_clear(p, x, y0, y1):
     return all(p.at(x, y) == 0 for y in range(y0, y1))
 
 
+def frames_of(p, w, h, n):
+    return [bytes(p.at(s * w + i, j) for j in range(h) for i in range(w)) for s in range(n)]
+
+
 def check_frames(c, pics):
     for phil, name, x, y, w, h in L.SPRITES:
-        p = pics[name]
-        outside = [(cx, cy) for cy in range(p.height) for cx in range(p.width)
-                   if (cx >= 3 * w or cy >= h) and p.at(cx, cy)]
-        c.expect(not outside, f"{name}: pixels outside the three frames, first at {outside[:1]}")
-        # Nothing may run across a border between frames, or it would show in the next state.
-        for border in (w - 1, w, 2 * w - 1, 2 * w):
-            c.expect(column_clear(p, border, 0, h), f"{name}: figure touches the frame border at column {border}")
-        frames = [bytes(p.at(s * w + i, j) for j in range(h) for i in range(w)) for s in range(3)]
-        c.expect(all(any(f) for f in frames), f"{name}: an empty frame")
-        c.expect(len(set(frames)) == 3, f"{name}: two states look the same")
+        for sheet, n in ((name, 3), (L.FORK_SHEETS[phil], L.POSES)):
+            p = pics[sheet]
+            outside = [(cx, cy) for cy in range(p.height) for cx in range(p.width)
+                       if (cx >= n * w or cy >= h) and p.at(cx, cy)]
+            c.expect(not outside, f"{sheet}: pixels outside the {n} frames, first at {outside[:1]}")
+            # Nothing may run across a border between frames, or it would show in the next state.
+            for border in [b for k in range(1, n) for b in (k * w - 1, k * w)]:
+                c.expect(column_clear(p, border, 0, h), f"{sheet}: figure touches the frame border at column {border}")
+            frames = frames_of(p, w, h, n)
+            c.expect(all(any(f) for f in frames), f"{sheet}: an empty frame")
+            c.expect(len(set(frames)) == n, f"{sheet}: two poses look the same")
+        # The fork builds show the three states as the others do.
+        c.expect(frames_of(pics[L.FORK_SHEETS[phil]], w, h, 3) == frames_of(pics[name], w, h, 3),
+                 f"{L.FORK_SHEETS[phil]}: its three states differ from {name}")
 
 
 def check_fork_colours(c, scene):
@@ -118,6 +130,29 @@ def check_fork_touches(c, scene):
     return [numbered[k] for k in range(5)] if len(numbered) == 5 else None
 
 
+def check_one_fork_touches(c, scene, forks):
+    """A hungry philosopher with one fork in hand touches that fork and no
+    other, never more than half of it."""
+    for phil in range(5):
+        for pose in (L.HUNGRY_LEFT, L.HUNGRY_RIGHT):
+            touched = []
+            for k, fork in enumerate(forks):
+                covered = len(fork & scene.opaque[phil, pose])
+                if covered:
+                    touched.append(k)
+                    c.expect(2 * covered <= len(fork), f"philosopher {phil} {pose_name(pose)} covers {covered}"
+                             f" of the {len(fork)} pixels of fork {k}, more than half")
+            c.expect(touched == L.forks_held(phil, pose),
+                     f"philosopher {phil} {pose_name(pose)} touches forks {touched}, not {L.forks_held(phil, pose)}")
+            hx, hy = L.HEADS[phil]
+            c.expect(hy * 320 + hx in scene.opaque[phil, pose], f"philosopher {phil} {pose_name(pose)} has no head")
+            mark = scene.marks[phil, pose]
+            if c.expect(mark, f"philosopher {phil} {pose_name(pose)} shows no hungry colour"):
+                nearest = scene.nearest_head(mark)
+                c.expect(nearest == phil, f"philosopher {phil}'s {pose_name(pose)} mark is nearer philosopher"
+                                          f" {nearest}'s head than his own")
+
+
 def check_plates(c, pics, scene):
     """Each plate gets food from its owner's eating frame alone, its rim left in view."""
     plates = [g for g in components(pics["mesa.pcx"], PLATE_COLOURS, L.VISIBLE_H) if len(g) >= 8]
@@ -153,10 +188,10 @@ def check_state_colours(c, scene):
                                       f" {nearest}'s head than his own")
 
 
-def check_scenes(c, scene, forks):
-    """Every scene the protocol can show: each fork mostly in view, each eater's
-    hands seen on his two forks, each mark readable at a quarter of the size.
-    A fault is told once, with the first state vector that shows it."""
+def check_scenes(c, scene, forks, vectors=None, build=""):
+    """Every scene a build can show: each fork mostly in view, every hand on a
+    fork seen on it, each mark readable at a quarter of the size. A fault is
+    told once, with the first state vector that shows it."""
     seen = {}
 
     def expect(ok, key, states, what):
@@ -164,22 +199,22 @@ def check_scenes(c, scene, forks):
             first = seen.setdefault(key, ["".join(map(str, states)), what, 0])
             first[2] += 1
 
-    for states in scene.valid_states():
+    for states in vectors if vectors is not None else scene.valid_states():
         top = scene.compose(states)
         for k, fork in enumerate(forks):
             shown = sum(1 for p in fork if top.get(p) is None)
             expect(2 * shown >= len(fork), ("fork", k), states, f"fork {k} has {shown} of {len(fork)} pixels in view")
-        for phil in (p for p in range(5) if states[p] == L.EATING):
-            for k in ((phil - 1) % 5, phil):
+        for phil in range(5):
+            for k in L.forks_held(phil, states[phil]):
                 expect(any(top.get(p) == phil for p in forks[k]), ("hand", phil, k), states,
                        f"philosopher {phil}'s hand is not seen on fork {k}")
         for phil in range(5):
             cells = scene.readable_cells(phil, states, top)
             expect(cells >= MIN_CELLS, ("mark", phil, states[phil]), states,
-                   f"philosopher {phil}'s {L_NAMES[states[phil]]} mark fills {cells} cells at a quarter"
+                   f"philosopher {phil}'s {pose_name(states[phil])} mark fills {cells} cells at a quarter"
                    f" of the size, fewer than {MIN_CELLS}")
     for tag, what, n in seen.values():
-        c.expect(False, f"states {tag}: {what}" + (f" (and in {n - 1} more state vectors)" if n > 1 else ""))
+        c.expect(False, f"{build}states {tag}: {what}" + (f" (and in {n - 1} more state vectors)" if n > 1 else ""))
 
 
 def check_banners(c, pics):
@@ -208,6 +243,12 @@ def content_faults(pics):
     forks = check_fork_touches(c, scene) if len(scene.forks) == 5 else None
     if forks:
         check_scenes(c, scene, forks)
+        # The fork builds draw the forks of the same table, from their own sheets.
+        fork_scene = Scene(pics, L.FORK_SHEETS, L.POSES)
+        for where, state, rgb in fork_scene.lookalikes:
+            c.expect(False, f"{where} uses {rgb}, too near the colour of {L_NAMES[state]}")
+        check_one_fork_touches(c, fork_scene, forks)
+        check_scenes(c, fork_scene, forks, list(Scene.valid_poses()), "fork builds, ")
     return c.faults
 
 

@@ -5,7 +5,8 @@ transparent and clipped right and bottom, rows 0-188 flipped, the banner drawn
 straight to the screen at y = 190 on its way in from x = 320.
 
 usage: compose_scene.py [PICTURE_DIR [OUT_DIR]]   writes the three scene PNGs,
-and the eating one again at a quarter of its size (shown enlarged)"""
+the eating one again at a quarter of its size (shown enlarged), and two of the
+fork builds"""
 
 import os
 import sys
@@ -27,6 +28,13 @@ SCENES = {
     "scene-thinking.png": ((0, 0, 0, 0, 0), "bbuzon.pcx", 24),
     "scene-hungry.png": ((1, 1, 1, 1, 1), "bsemaf.pcx", 8),
     "scene-eating.png": ((2, 1, 2, 1, 1), "bbuzon.pcx", -40),
+}
+# The fork builds, from their own sheets: every philosopher with his left fork
+# in hand (tovra_ingenuo's deadlock); and 0 with his right fork, the lower-
+# numbered one he takes first in tovra_ordenado, 1 and 3 eating.
+FORK_SCENES = {
+    "scene-deadlock.png": ((3, 3, 3, 3, 3), "bingen.pcx", 16),
+    "scene-ordered.png": ((4, 2, 0, 2, 0), "borden.pcx", -60),
 }
 QUARTER = ("scene-eating.png", "scene-eating-quarter.png")
 
@@ -53,12 +61,12 @@ def blit_direct(screen, x, y, pic):
                     screen[sy * W + sx] = v
 
 
-def draw_states(screen, pics, states):
+def draw_states(screen, pics, states, sheets=None):
     table = pics["mesa.pcx"]
     back = bytearray(table.pixels[:W * H])
     for phil, name, x, y, w, h in L.SPRITES:
         s = states[phil]
-        blit_sprite(back, x, y, s * w, 0, s * w + w - 1, h - 1, pics[name])
+        blit_sprite(back, x, y, s * w, 0, s * w + w - 1, h - 1, pics[sheets[phil] if sheets else name])
     screen[:FLIP_ROWS * W] = back[:FLIP_ROWS * W]
 
 
@@ -68,9 +76,9 @@ def scroll_banner(screen, pic, stop_x):
         blit_direct(screen, x, BANNER_Y, pic)
 
 
-def compose(pics, states, banner, banner_x):
+def compose(pics, states, banner, banner_x, sheets=None):
     screen = bytearray(W * H)  # the mode switch leaves colour 0 everywhere
-    draw_states(screen, pics, states)
+    draw_states(screen, pics, states, sheets)
     scroll_banner(screen, pics[banner], banner_x)
     return screen
 
@@ -88,7 +96,7 @@ def to_image(screen, palette):
 
 
 def load_all(picdir):
-    names = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.BANNERS)
+    names = ["mesa.pcx"] + [n for _, n, *_ in L.SPRITES] + list(L.FORK_SHEETS.values()) + list(L.BANNERS)
     return {n: pcxfile.load(os.path.join(picdir, n)) for n in names}
 
 
@@ -105,6 +113,10 @@ def main(argv):
             small = img.convert("RGB").resize((W // 4, H // 4), Image.BOX)
             small.resize((W, H), Image.NEAREST).save(os.path.join(outdir, QUARTER[1]), optimize=False)
             print(QUARTER[1])
+    for name, (poses, banner, bx) in FORK_SCENES.items():
+        img = to_image(compose(pics, poses, banner, bx, L.FORK_SHEETS), pics["mesa.pcx"].palette)
+        img.save(os.path.join(outdir, name), optimize=False)
+        print(name)
     return 0
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Rebuilds the seven pictures from the drawings in art/, written by Pillow's
+"""Rebuilds the pictures from the drawings in art/, written by Pillow's
 own PCX writer. The same drawings give the same bytes: no time stamps, no
 randomness, no dithering.
 
@@ -24,6 +24,8 @@ def pictures():
     out = {"mesa.pcx": table_picture()}
     for phil in (4, 3, 1, 0, 2):
         out[f"filo{phil + 1}.pcx"] = sheet(phil)
+    for phil in (4, 3, 1, 0, 2):
+        out[L.FORK_SHEETS[phil]] = sheet(phil, L.POSES)
     for name, text in L.BANNERS.items():
         out[name] = banner_picture(name, text)
     return out

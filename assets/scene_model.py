@@ -44,14 +44,18 @@ def distance(a, b):
 
 
 class Scene:
-    def __init__(self, pics):
+    """The scenes of the lock-and-grant builds; with `sheets` (philosopher ->
+    file) and `poses`, those of the fork builds, whose frames are poses."""
+
+    def __init__(self, pics, sheets=None, poses=3):
         self.table = pics["mesa.pcx"]
         pal = self.table.palette
         self.rgb = [tuple(pal[3 * v:3 * v + 3]) for v in range(256)]
         self.values = {}
+        self.poses = poses
         for phil, name, x, y, w, h in L.SPRITES:
-            for state in range(3):
-                self.values[phil, state] = frame_pixels(pics[name], x, y, w, h, state)
+            for state in range(poses):
+                self.values[phil, state] = frame_pixels(pics[sheets[phil] if sheets else name], x, y, w, h, state)
         self.opaque = {key: set(v) for key, v in self.values.items()}
         self.forks = components(self.table, FORK_ENTRIES, L.SCREEN_H)
         self.hidden_forks = [(p % W, p // W) for g in self.forks for p in sorted(g) if p // W >= L.VISIBLE_H]
@@ -63,7 +67,7 @@ class Scene:
                         if pic.at(x, y) in FORK_ENTRIES), None)
             if hit:
                 self.fork_colour_elsewhere[name] = hit
-        self.marks = {key: {p for p, v in px.items() if self.rgb[v] == STATE_RGB[key[1]]}
+        self.marks = {key: {p for p, v in px.items() if self.rgb[v] == STATE_RGB[L.state_of(key[1])]}
                       for key, px in self.values.items()}
         self.lookalikes = self._lookalikes()
 
@@ -75,8 +79,9 @@ class Scene:
         """(where, state, colour) for every colour shown that could pass for a
         state's colour without being that state's own mark."""
         used = [("mesa.pcx", None, set(self.table.pixels))]
-        for (phil, state), px in self.values.items():
-            used.append((f"philosopher {phil} {STATE_NAMES[state]}", state, set(px.values())))
+        for (phil, pose), px in self.values.items():
+            state = L.state_of(pose)
+            used.append((f"philosopher {phil} {pose_name(pose)}", state, set(px.values())))
         found = set()
         for where, own, values in used:
             for v in values:
@@ -96,6 +101,15 @@ class Scene:
             if not any(states[i] == L.EATING == states[(i + 1) % 5] for i in range(5)):
                 yield states
 
+    @staticmethod
+    def valid_poses():
+        """Every pose vector of the fork builds: no two neighbours eating and
+        no fork in two hands. A superset of what either fork build reaches."""
+        for poses in itertools.product(range(L.POSES), repeat=5):
+            claims = [k for phil, pose in enumerate(poses) for k in L.forks_held(phil, pose)]
+            if len(claims) == len(set(claims)):
+                yield poses
+
     def compose(self, states):
         """For every fork and mark pixel, the philosopher whose sprite is on top."""
         ask = set().union(*(g for g in self.forks), *(self.marks[p, states[p]] for p in range(5)))
@@ -112,6 +126,14 @@ class Scene:
                 cell = (p % W // CELL, p // W // CELL)
                 counts[cell] = counts.get(cell, 0) + 1
         return sum(1 for n in counts.values() if n >= CELL_FULL)
+
+
+def pose_name(pose):
+    if pose == L.HUNGRY_LEFT:
+        return "hungry with his left fork"
+    if pose == L.HUNGRY_RIGHT:
+        return "hungry with his right fork"
+    return STATE_NAMES[pose]
 
 
 def frame_pixels(pic, x, y, w, h, state):

@@ -48,6 +48,7 @@ enum : uint8_t {
     TRACE_ROLE_PHILOSOPHER = 1, // a philosopher's task
     TRACE_ROLE_LOCK,            // the philosophers' lock
     TRACE_ROLE_GRANT,           // a philosopher's grant channel
+    TRACE_ROLE_FORK,            // a fork, a semaphore of value 1; c the fork's number
 };
 constexpr uint16_t TRACE_NOBODY = 0xFFFF;
 

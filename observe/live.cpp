@@ -20,7 +20,8 @@ constexpr int NAME_W = 11;
 constexpr int COL_MEALS = 19, COL_HUNGRY = 28, COL_LONGEST = 35;
 
 constexpr uint8_t A_BAR = 0x1F, A_PAUSED = 0x1E, A_TEXT = 0x07, A_HEAD = 0x0B, A_RUN = 0x0E;
-constexpr uint8_t A_KEYS = 0x70, A_HOLDER = 0x0C;
+constexpr uint8_t A_KEYS = 0x70, A_HOLDER = 0x0C, A_DEADLOCK = 0x4F, A_CYCLE = 0x0C;
+constexpr int DEADLOCK_ROWS = 2; // the tasks' last rows, once a deadlock is found
 // The text display's labels: black on grey, green, red.
 
 int width(const std::string &utf8) {
@@ -142,7 +143,7 @@ Lines blocked_lines(const Model &m) {
 // kept whole and the other is cut; else each gets half.
 void task_rows(const Model &m, PanelText &out) {
     Lines ring = ring_lines(m), blocked = blocked_lines(m);
-    size_t room = ROW_TASKS_END - ROW_TASKS;
+    size_t room = ROW_TASKS_END - ROW_TASKS - (m.deadlock().found ? DEADLOCK_ROWS : 0);
     if (ring.size() + blocked.size() > room) {
         if (blocked.size() <= room / 2)
             cut(ring, room - blocked.size());
@@ -154,6 +155,20 @@ void task_rows(const Model &m, PanelText &out) {
     int row = ROW_TASKS;
     for (const Lines *l : {&ring, &blocked})
         for (const auto &[text, attr] : *l) out.put(row++, 0, text, attr);
+}
+
+// Said at once and kept: when the waits closed and, for a cycle, who waits
+// for whom; the forks' row and the blocked tasks above tell the rest.
+void deadlock_rows(const Model &m, PanelText &out) {
+    const Deadlock &d = m.deadlock();
+    if (!d.found) return;
+    int row = ROW_TASKS_END - DEADLOCK_ROWS;
+    fill_row(out, row, A_DEADLOCK);
+    out.put(row, 0, (d.cycle ? " INTERBLOQUEO a los " : " ATASCO a los ") + live_seconds(d.at.ms),
+            A_DEADLOCK);
+    out.put(row + 1, 0,
+            d.cycle ? " ciclo " + deadlock_cycle(m, d) : " todos bloqueados, nadie despierta",
+            A_CYCLE);
 }
 
 } // namespace
@@ -175,18 +190,23 @@ void object_rows(PanelText &out, const char *title, const std::map<Key, View> &o
                  std::string (*label)(const View &), int64_t (*value)(const View &)) {
     std::string first = title;
     int64_t grants[PHILS] = {-1, -1, -1, -1, -1};
-    bool have_grants = false;
+    bool have_grants = false, forks = false;
     for (const auto &[id, v] : objects) {
-        if (v.role == TRACE_ROLE_GRANT && v.phil >= 0 && v.phil < PHILS) {
+        bool fork = v.role == TRACE_ROLE_FORK;
+        if ((v.role == TRACE_ROLE_GRANT || fork) && v.phil >= 0 && v.phil < PHILS) {
             grants[v.phil] = value(v);
             have_grants = true;
+            forks |= fork;
         } else {
             first += "  " + label(v) + " " + std::to_string(value(v));
         }
     }
     out.put(ROW_OBJECTS, 0, first, A_TEXT);
-    // The grants' values by philosopher, under the same word as the lock's.
-    if (have_grants) out.put(ROW_OBJECTS + 1, 0, "  filósofos 1-5:" + grant_values(grants), A_TEXT);
+    // The grants' values by philosopher, under the same word as the lock's;
+    // the fork builds' forks, in the order of the forks' row below.
+    if (have_grants)
+        out.put(ROW_OBJECTS + 1, 0,
+                (forks ? "  tenedores:     " : "  filósofos 1-5:") + grant_values(grants), A_TEXT);
 }
 
 std::string sem_label(const SemView &s) {
@@ -254,6 +274,7 @@ void live_render(const Model &m, const LiveWatch &w, const LiveClock &c, PanelTe
     out.clear();
     clock_rows(m, w, c, out);
     task_rows(m, out);
+    deadlock_rows(m, out);
     objects(m, out);
     if (m.phils_seen()) {
         phil_rows(m, out);

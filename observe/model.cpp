@@ -169,6 +169,7 @@ void Model::leave(TaskView &t, uint8_t why, uint64_t arg, const Stamp &at) {
         t.blocked_in_call = true;
         drop(ready, t.key);
         waiting.push_back(t.key);
+        deadlock_check(t.key);
         break;
     case TRACE_EXIT:
         t.state = TaskState::DEAD;
@@ -264,6 +265,7 @@ void Model::on_sem(const TraceRecord &r) {
     s.value_known = true;
     s.max = std::max(s.max, s.value);
     bool blocked = false;
+    hold(s, r);
     if (r.kind == TR_SEM_WAIT) {
         ++s.waits;
         if (r.task != TRACE_NOBODY) {
@@ -276,6 +278,88 @@ void Model::on_sem(const TraceRecord &r) {
         ++s.signals;
     }
     TELL(sem_changed(*this, s, r.kind, blocked));
+}
+
+// A lock or a fork is the task's from its wait until its own signal.
+void Model::hold(SemView &s, const TraceRecord &r) {
+    if (s.role != TRACE_ROLE_LOCK && s.role != TRACE_ROLE_FORK) return;
+    if (r.kind == TR_SEM_WAIT && r.task != TRACE_NOBODY)
+        s.holder = r.task;
+    else if (r.kind == TR_SEM_SIGNAL)
+        s.holder = TRACE_NOBODY;
+    else
+        return;
+    if (s.role != TRACE_ROLE_FORK || s.phil < 0 || s.phil >= PHILS) return;
+    const TaskView *t = s.holder == TRACE_NOBODY ? nullptr : task(s.holder);
+    forks[s.phil] = t ? t->phil : -1;
+}
+
+// Only a block can close a cycle, and only a cycle through the task that
+// just blocked is new: from it, each lock waited on leads to its holder.
+void Model::deadlock_check(uint32_t blocked) {
+    if (stuck.found) return;
+    std::vector<DeadlockStep> steps;
+    uint32_t key = blocked;
+    for (size_t n = 0; n <= task_map.size(); ++n) {
+        const TaskView &t = task_map.at(key);
+        if (t.state != TaskState::BLOCKED) break;
+        const SemView *s = sem_of_key(t.wait_key);
+        DeadlockStep step;
+        step.task = key;
+        step.wait_key = t.wait_key;
+        if (!s || s->holder == TRACE_NOBODY ||
+            (s->role != TRACE_ROLE_LOCK && s->role != TRACE_ROLE_FORK))
+            break;
+        step.waits_for = s->addr;
+        step.holder = s->holder;
+        steps.push_back(step);
+        if (s->holder == blocked) {
+            stuck.cycle = true;
+            break;
+        }
+        if (!task(s->holder)) break;
+        key = s->holder;
+    }
+    if (!stuck.cycle) {
+        // Every philosopher blocked and no sleeper to wake one: stuck all the same.
+        steps.clear();
+        bool any = false;
+        for (const auto &[k, t] : task_map) {
+            if (t.state == TaskState::SLEEPING) return;
+            if (t.phil < 0) continue;
+            if (t.state != TaskState::BLOCKED) return;
+            any = true;
+        }
+        if (!any || lost) return;
+        for (uint32_t k : waiting) {
+            const TaskView &t = task_map.at(k);
+            if (t.phil < 0) continue;
+            DeadlockStep step;
+            step.task = k;
+            step.wait_key = t.wait_key;
+            if (const SemView *s = sem_of_key(t.wait_key)) {
+                step.waits_for = s->addr;
+                step.holder = s->holder;
+            }
+            steps.push_back(step);
+        }
+    } else {
+        // From its lowest philosopher, so that one cycle always reads the same.
+        auto rank = [&](const DeadlockStep &st) {
+            const TaskView *t = task(st.task);
+            return t && t->phil >= 0 ? uint32_t(t->phil) : 1000 + st.task;
+        };
+        auto low = std::min_element(steps.begin(), steps.end(),
+                                    [&](auto &a, auto &b) { return rank(a) < rank(b); });
+        std::rotate(steps.begin(), low, steps.end());
+    }
+    for (DeadlockStep &st : steps)
+        for (const auto &[addr, s] : sem_map)
+            if (s.holder == st.task) st.holds.push_back(addr);
+    stuck.found = true;
+    stuck.at = stamp;
+    stuck.steps = steps;
+    TELL(deadlocked(*this, stuck));
 }
 
 void Model::on_mbox(const TraceRecord &r) {
@@ -299,9 +383,17 @@ void Model::on_mbox(const TraceRecord &r) {
     TELL(mbox_changed(*this, m, r.kind, failed, blocked, r.c));
 }
 
+void Model::count_eating() {
+    int n = 0;
+    for (const PhilView &p : phils) n += p.state == PHIL_EATING;
+    ms_with_eating[n] += stamp.ms - eating_since;
+    eating_since = stamp.ms;
+}
+
 void Model::on_phil(int i, int16_t to) {
     PhilView &p = phils[i];
     phil_seen = true;
+    count_eating();
     int16_t from = p.state;
     Stamp since = p.since;
     uint32_t held = stamp.ms - since.ms;
@@ -310,8 +402,9 @@ void Model::on_phil(int i, int16_t to) {
         ++p.hungers;
         p.hunger_total += held;
         p.hunger_max = std::max(p.hunger_max, held);
+        p.hunger_ms.push_back(held);
     }
-    if (from == PHIL_EATING) {
+    if (from == PHIL_EATING && !forks_are_sems) {
         for (int &f : forks)
             if (f == i) f = -1;
     }
@@ -319,7 +412,7 @@ void Model::on_phil(int i, int16_t to) {
     p.since = stamp;
     if (to == PHIL_EATING) {
         ++p.meals;
-        forks[left_of(i)] = forks[i] = i;
+        if (!forks_are_sems) forks[left_of(i)] = forks[i] = i;
     }
     TELL(phil_changed(*this, i, from, since));
     if (to != PHIL_EATING) return;
@@ -353,6 +446,10 @@ void Model::on_role(const TraceRecord &r) {
         s.value = uint16_t(r.d);
         s.value_known = true;
         s.max = std::max(s.max, s.value);
+        if (s.role == TRACE_ROLE_FORK && phil >= 0) {
+            if (!forks_are_sems) std::fill(std::begin(forks), std::end(forks), -1);
+            forks_are_sems = true;
+        }
         TELL(sem_changed(*this, s, TR_ROLE, false));
     } else if (r.flags == TRACE_OBJ_MBOX) {
         MboxView &m = mbox_at(uint32_t(r.a));
@@ -371,5 +468,6 @@ void Model::finish() {
         TELL(run_ended(*this, t, WHY_END, stamp));
     }
     for (PhilView &p : phils) p.ms_in[p.state] += stamp.ms - p.since.ms;
+    if (phil_seen) count_eating();
     TELL(finished(*this));
 }

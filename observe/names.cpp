@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -10,6 +11,7 @@ std::string numbered(const char *what, int n) { return printed("%s %d", what, n)
 
 std::string role_name(uint8_t role, int16_t phil) {
     if (role == TRACE_ROLE_LOCK) return "mutex";
+    if (role == TRACE_ROLE_FORK && phil >= 0 && phil < PHILS) return fork_name(phil);
     if (role == TRACE_ROLE_GRANT && phil >= 0) return numbered("filosofo", phil + 1);
     return "";
 }
@@ -64,4 +66,52 @@ const char *why_word(uint8_t why) { return why <= TRACE_VOLUNTARY ? WHYS[why].wo
 const char *why_name(uint8_t why) {
     if (why == WHY_LOST) return "registros perdidos";
     return why <= TRACE_VOLUNTARY ? WHYS[why].phrase : WHYS[0].phrase;
+}
+
+std::string fork_name(int k) { return printed("tenedor %d-%d", k + 1, (k + 1) % PHILS + 1); }
+
+namespace {
+
+std::string who(const Model &m, uint32_t key) {
+    const TaskView *t = m.task(key);
+    return t ? task_name(*t) : numbered("tarea", int(key));
+}
+
+std::string short_who(const Model &m, uint32_t key) {
+    const TaskView *t = m.task(key);
+    if (t && t->phil >= 0) return std::to_string(t->phil + 1);
+    return who(m, key);
+}
+
+std::string lock_name(const Model &m, uint64_t addr) {
+    auto it = m.sems().find(addr);
+    return it == m.sems().end() ? printed("0x%llx", (unsigned long long)addr)
+                                : sem_name(it->second);
+}
+
+} // namespace
+
+std::string deadlock_cycle(const Model &m, const Deadlock &d) {
+    if (!d.cycle || d.steps.empty()) return "";
+    std::string s;
+    for (const DeadlockStep &st : d.steps) s += short_who(m, st.task) + " \u2192 ";
+    return s + short_who(m, d.steps.front().task);
+}
+
+std::string deadlock_step(const Model &m, const DeadlockStep &st) {
+    std::string s = who(m, st.task);
+    if (!st.holds.empty()) {
+        s += " tiene";
+        for (size_t i = 0; i < st.holds.size(); ++i)
+            s += (i ? (i + 1 == st.holds.size() ? " y " : ", ") : " ") + lock_name(m, st.holds[i]);
+        s += " y";
+    }
+    s += " espera " + key_name(m, st.wait_key).substr(st.waits_for ? strlen("semáforo ") : 0);
+    if (st.holder != TRACE_NOBODY) s += ", que tiene " + who(m, st.holder);
+    return s;
+}
+
+std::string deadlock_title(const Deadlock &d) {
+    return d.cycle ? "interbloqueo: un ciclo de esperas que nadie puede romper"
+                   : "todos los filósofos bloqueados y nadie que pueda despertarlos";
 }

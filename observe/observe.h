@@ -54,7 +54,10 @@ struct TaskView {
 struct SemView {
     uint64_t addr = 0;
     uint8_t role = 0;
-    int16_t phil = -1;
+    int16_t phil = -1; // a grant's philosopher, or a fork's number
+    // A lock or a fork, a semaphore of value 1 used as a lock: the task whose
+    // wait took it, until its signal.
+    uint32_t holder = TRACE_NOBODY;
     uint16_t value = 0;
     bool value_known = false;
     uint64_t waits = 0, signals = 0, blocked_waits = 0;
@@ -78,6 +81,24 @@ struct PhilView {
     uint64_t ms_in[3] = {}; // thinking, hungry, eating, up to `since`
     uint64_t hungers = 0, hunger_total = 0;
     uint32_t hunger_max = 0;
+    std::vector<uint32_t> hunger_ms; // each wait from hungry to eating, in order
+};
+
+// A deadlock: blocked tasks whose waits close a cycle, each waiting on a
+// lock that the next one holds; or, with no cycle, every philosopher blocked
+// and nobody asleep who could wake one.
+struct DeadlockStep {
+    uint32_t task = TRACE_NOBODY;
+    uint32_t wait_key = 0;
+    uint64_t waits_for = 0;         // the semaphore's address, 0 when not a lock
+    uint32_t holder = TRACE_NOBODY; // who holds it: the next step's task
+    std::vector<uint64_t> holds;    // the locks this task holds
+};
+struct Deadlock {
+    bool found = false;
+    bool cycle = false; // false: all blocked, none can be woken, no cycle
+    Stamp at;
+    std::vector<DeadlockStep> steps; // a cycle from its lowest philosopher
 };
 
 class Model;
@@ -108,6 +129,7 @@ class Listener {
     virtual void phil_changed(const Model &, int /*i*/, int16_t /*from*/, const Stamp & /*since*/) {
     }
     virtual void neighbours_ate(const Model &, int /*i*/, int /*j*/) {}
+    virtual void deadlocked(const Model &, const Deadlock &) {}
     virtual void lost(const Model &, uint32_t /*n*/) {}
     virtual void marked(const Model &, uint64_t /*n*/) {}
     virtual void finished(const Model &) {}
@@ -137,9 +159,15 @@ class Model {
     const PhilView &phil(int i) const { return phils[i]; }
     int fork_holder(int k) const { return forks[k]; } // fork k lies between philosophers k and k+1
     bool phils_seen() const { return phil_seen; }
+    // The forks are semaphores of their own (the fork builds), not the states.
+    bool fork_sems() const { return forks_are_sems; }
+    const Deadlock &deadlock() const { return stuck; }
 
     uint64_t records = 0, lost = 0, ticks = 0, switches = 0, unknown = 0;
     size_t max_ring = 0, max_runnable = 0;
+    // msclock time with 0, 1, 2, ... philosophers eating at once, up to now
+    // once finished.
+    uint64_t ms_with_eating[PHILS + 1] = {};
     bool broken = false; // two neighbours ate at once
     int broken_pair[2] = {-1, -1};
     Stamp broken_at;
@@ -160,6 +188,9 @@ class Model {
     void on_role(const TraceRecord &r);
     void resync(uint16_t task);
     void ring_check();
+    void hold(SemView &s, const TraceRecord &r);
+    void deadlock_check(uint32_t blocked);
+    void count_eating();
 
     std::vector<Listener *> listeners;
     bool have_origin = false;
@@ -179,7 +210,9 @@ class Model {
     int16_t mboxes_err = 0;
     PhilView phils[PHILS];
     int forks[PHILS] = {-1, -1, -1, -1, -1};
-    bool phil_seen = false;
+    bool phil_seen = false, forks_are_sems = false;
+    uint32_t eating_since = 0;
+    Deadlock stuck;
     size_t last_ring = 0, last_runnable = 0;
 };
 
@@ -191,6 +224,13 @@ std::string key_name(const Model &m, uint32_t key); // "semáforo mutex", "buzó
 const char *phil_state_name(int16_t state);         // "pensando", "hambriento", "comiendo"
 const char *why_name(uint8_t why);
 const char *why_word(uint8_t why); // the same, one word, for a record's line
+std::string fork_name(int k); // "tenedor 1-2": fork k, between philosophers k and k + 1
+// "1 → 2 → 3 → 4 → 5 → 1": who waits for whom, by philosopher where known.
+std::string deadlock_cycle(const Model &m, const Deadlock &d);
+// "filosofo 1 tiene tenedor 5-1 y espera tenedor 1-2, que tiene filosofo 2"
+std::string deadlock_step(const Model &m, const DeadlockStep &s);
+// One line: "interbloqueo: ..." or "todos bloqueados: ...".
+std::string deadlock_title(const Deadlock &d);
 
 // ---- Recording a run: the files named (either may be null) are written by a
 // thread of this module from the trace port's records; with `panel`, the

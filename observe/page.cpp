@@ -23,6 +23,7 @@ h1{font-size:22px;margin-bottom:4px}h2{font-size:17px;margin-top:28px}
 p.sub{color:#444;margin-top:0}
 #invariante{font-weight:bold;padding:6px 10px;display:inline-block}
 .cumple{background:#dfd;border:1px solid #0a0}.falla{background:#fdd;border:1px solid #a00}
+#interbloqueo{font-weight:bold;padding:6px 10px;display:inline-block}
 table{border-collapse:collapse;font-size:14px}td,th{border:1px solid #bbb;padding:3px 8px}
 th{background:#eee;text-align:left}td{text-align:right;white-space:nowrap}td.nombre{text-align:left}
 svg text{font-size:11px;font-family:sans-serif}
@@ -97,6 +98,8 @@ class Page {
     void put(const std::string &s) { fputs(s.c_str(), out); }
     void intro(const std::string &program, const std::string &how);
     void invariant();
+    void deadlock();
+    void share_table();
     std::vector<Row> rows() const;
     void legend();
     void detail();
@@ -133,9 +136,10 @@ void Page::write(const std::string &program, const std::string &how) {
     put("</style></head>\n<body>\n");
     intro(program, how);
     if (m.phils_seen()) invariant();
+    if (m.deadlock().found) deadlock();
     detail();
     whole();
-    if (m.phils_seen()) phil_table();
+    if (m.phils_seen()) phil_table(), share_table();
     kernel_table();
     sem_table();
     mbox_table();
@@ -165,6 +169,43 @@ void Page::invariant() {
                 "Invariante roto: filósofo %d y filósofo %d comieron a la vez a los ",
                 m.broken_at.ms, m.broken_pair[0] + 1, m.broken_pair[1] + 1) +
         duration(m.broken_at.ms) + " del reloj del núcleo.</p>\n");
+}
+
+// When the waits closed, the cycle, what each held and waited for, and the
+// seconds around it, where every lane stands still from that moment on.
+void Page::deadlock() {
+    const Deadlock &d = m.deadlock();
+    std::string cycle = deadlock_cycle(m, d);
+    put("<h2>" + std::string(d.cycle ? "Interbloqueo" : "Todos bloqueados") + "</h2>\n");
+    put(printed("<p id=\"interbloqueo\" class=\"falla\" data-msclock=\"%u\" data-ciclo=\"",
+                d.at.ms) +
+        html(cycle) + "\">" + html(deadlock_title(d)) + ", a los " + duration(d.at.ms) +
+        " del reloj del núcleo" + (d.cycle ? ": " + html(cycle) : std::string()) + ".</p>\n");
+    put("<table id=\"esperas\"><tr><th>tarea</th><th>tiene</th><th>espera</th><th>que tiene"
+        "</th></tr>\n");
+    for (const DeadlockStep &st : d.steps) {
+        const TaskView *t = m.task(st.task);
+        std::string holds;
+        for (uint64_t a : st.holds) {
+            auto it = m.sems().find(a);
+            holds +=
+                (holds.empty() ? "" : ", ") + (it == m.sems().end() ? "?" : sem_name(it->second));
+        }
+        const TaskView *h = st.holder == TRACE_NOBODY ? nullptr : m.task(st.holder);
+        std::string waits = key_name(m, st.wait_key);
+        if (st.waits_for) waits = waits.substr(waits.find(' ') + 1);
+        put("<tr><td class=\"nombre\">" + html(t ? task_name(*t) : "?") +
+            "</td><td class=\"nombre\">" + html(holds.empty() ? "nada" : holds) +
+            "</td><td class=\"nombre\">" + html(waits) + "</td><td class=\"nombre\">" +
+            html(h ? task_name(*h) : "nadie") + "</td></tr>\n");
+    }
+    put("</table>\n");
+    uint32_t at = d.at.ms, to = std::max(m.now().ms, at + 1000);
+    uint32_t from = at > 10000 ? at - 10000 : 0;
+    put("<p class=\"sub\">Los diez segundos antes y lo que siguió: desde ese momento ninguno "
+        "cambia.</p>\n");
+    svg("linea-interbloqueo", rows(), from, to,
+        [&](const Row &row, int y) { detail_row(row, y, from, to); });
 }
 
 std::vector<Row> Page::rows() const {
@@ -358,6 +399,44 @@ void Page::phil_table() {
     }
     put("</table>\n<p class=\"sub\">Tiempos del reloj del núcleo; una espera va de hambriento a "
         "comiendo.</p>\n");
+}
+
+// The cost of a protocol: how the waits spread, and how much of the time
+// the table was put to use.
+void Page::share_table() {
+    put("<h2>Esperas y comensales</h2>\n<table id=\"esperas-reparto\"><tr><th>filósofo</th>"
+        "<th>mediana</th><th>percentil 95</th><th>la más larga</th></tr>\n");
+    for (int i = 0; i < PHILS; ++i) {
+        std::vector<uint32_t> v = m.phil(i).hunger_ms;
+        std::sort(v.begin(), v.end());
+        auto at = [&](double q) -> uint64_t {
+            if (v.empty()) return 0;
+            size_t k = size_t(q * double(v.size() - 1) + 0.5);
+            return v[std::min(k, v.size() - 1)];
+        };
+        std::string id = printed("f%d-", i + 1);
+        // Every wait, in the order they ended, for whoever draws their spread.
+        std::string all;
+        for (uint32_t ms : m.phil(i).hunger_ms)
+            all += (all.empty() ? "" : " ") + std::to_string(ms);
+        put("<tr data-esperas=\"" + all +
+            printed("\"><td class=\"nombre\">filosofo %d</td>", i + 1));
+        figure_ms(id + "hambre-mediana", at(0.5));
+        figure_ms(id + "hambre-p95", at(0.95));
+        figure_ms(id + "hambre-maxima", v.empty() ? 0 : v.back());
+        put("</tr>\n");
+    }
+    put("</table>\n<table id=\"comensales\"><tr><th>comiendo a la vez</th><th>parte del "
+        "tiempo</th></tr>\n");
+    uint64_t total = 0;
+    for (uint64_t ms : m.ms_with_eating) total += ms;
+    for (int n = 0; n <= 2; ++n) {
+        double share = total ? 100.0 * double(m.ms_with_eating[n]) / double(total) : 0;
+        put(printed("<tr><td class=\"nombre\">%d</td>", n));
+        figure(printed("comen-%d", n), printed("%.2f", share), decimal(share, 1) + " %");
+        put("</tr>\n");
+    }
+    put("</table>\n");
 }
 
 void Page::kernel_table() {

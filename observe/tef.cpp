@@ -264,6 +264,19 @@ void TefWriter::neighbours_ate(const Model &m, int i, int j) {
     write();
 }
 
+// Global, so that it stands across every track at the moment the waits closed.
+void TefWriter::deadlocked(const Model &m, const Deadlock &d) {
+    start("i", TASKS_PID, 0, m.now().ns, d.cycle ? "interbloqueo" : "todos bloqueados");
+    if (d.cycle) arg("ciclo", deadlock_cycle(m, d));
+    std::string steps;
+    for (const DeadlockStep &st : d.steps)
+        steps += (steps.empty() ? "" : "; ") + deadlock_step(m, st);
+    arg("esperas", steps);
+    arg("msclock", m.now().ms);
+    line += ",\"s\":\"g\"";
+    write();
+}
+
 void TefWriter::lost(const Model &m, uint32_t n) {
     start("i", TASKS_PID, 0, m.now().ns, "registros perdidos");
     arg("perdidos", n);

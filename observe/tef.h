@@ -30,6 +30,7 @@ class TefWriter : public Listener {
     void ring_changed(const Model &) override;
     void phil_changed(const Model &, int i, int16_t from, const Stamp &since) override;
     void neighbours_ate(const Model &, int i, int j) override;
+    void deadlocked(const Model &, const Deadlock &) override;
     void lost(const Model &, uint32_t n) override;
     void marked(const Model &, uint64_t n) override;
 

@@ -3,10 +3,15 @@
 # on a virtual X server: the text display in Debian's xterm at 120 x 30, the
 # panel beside the page, and the window with the panel beside the scene.
 #   bash scripts/panel_shots.sh [build folder]   writes docs/screen-panel-*.png
+# TOVRA_PROGRAM picks another program, TOVRA_SHOT_NAME another name: the
+# deadlock, as the README shows it, is
+#   TOVRA_PROGRAM=tovra_ingenuo TOVRA_SHOT_NAME=screen-deadlock TOVRA_SPEED=50 \
+#     TOVRA_SHOT_WAIT=20 bash scripts/panel_shots.sh
 set -euo pipefail
 TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(cd "${1:-$TOP/build}" && pwd)
-PROG=$BUILD/app/tovra_semaforos
+PROG=$BUILD/app/${TOVRA_PROGRAM:-tovra_semaforos}
+NAME=${TOVRA_SHOT_NAME:-screen-panel}
 WAIT=${TOVRA_SHOT_WAIT:-12} # seconds of the demonstration before the picture is taken
 XDISPLAY=:$((70 + $$ % 10))
 Xvfb "$XDISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
@@ -40,8 +45,8 @@ shot() {
 xterm -fa Monospace -fs 11 -geometry 120x30+0+0 -tn xterm-256color \
     -e env TOVRA_SCREEN=terminal "$PROG" -t &
 term=$!
-shot screen-panel-text "$(window_of $term)" $term
+shot "$NAME-text" "$(window_of $term)" $term
 
 (cd "$TOP/assets" && exec env TOVRA_SCREEN=window "$PROG") &
 win=$!
-shot screen-panel-window "$(window_of $win)" $win
+shot "$NAME-window" "$(window_of $win)" $win

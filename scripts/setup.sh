@@ -106,14 +106,15 @@ build_tree() {
     cmake --build "$BUILD" -j "$(nproc)"
 }
 
-# build_programs: only the two programs, without the tests; the build's
+# build_programs: only the four programs, without the tests; the build's
 # output only when it fails.
 build_programs() {
     local log
     log=$(mktemp)
-    echo "Compilando tovra_semaforos y tovra_buzones en ${BUILD#"$TOP"/}/ ..." >&2
+    echo "Compilando tovra_semaforos, tovra_buzones, tovra_ingenuo y tovra_ordenado en ${BUILD#"$TOP"/}/ ..." >&2
     if ! { cmake -S "$TOP" -B "$BUILD" -DTOVRA_TESTS=OFF &&
-        cmake --build "$BUILD" -j "$(nproc)" --target tovra_semaforos tovra_buzones; } >"$log" 2>&1; then
+        cmake --build "$BUILD" -j "$(nproc)" --target tovra_semaforos tovra_buzones \
+            tovra_ingenuo tovra_ordenado; } >"$log" 2>&1; then
         cat "$log" >&2
         rm -f "$log"
         echo "La compilacion fallo." >&2

@@ -3,6 +3,10 @@
  *
  *   spin -a -DMAILBOX=1 philosophers.pml    tovra_buzones
  *   spin -a -DMAILBOX=0 philosophers.pml    tovra_semaforos
+ *   spin -a -DFORKS=1 philosophers.pml      tovra_ingenuo: forks as semaphores,
+ *                                           left then right (deadlocks)
+ *   spin -a -DFORKS=2 philosophers.pml      tovra_ordenado: the lower-numbered
+ *                                           fork first (cannot deadlock)
  *
  * Checked: two neighbours never eat at once (at every redraw, inside the
  * lock, and in every reachable state); no grant or lock unit is ever given
@@ -29,7 +33,8 @@
  * FAULT plants a known error, for the tests that show the checks can fail:
  * 1 try_eat skips the left neighbour's test, 2 put_forks unlocks before its
  * state change, 3 a grant given before its philosopher waits is lost,
- * 4 a woken task goes on without looking at the counter again.
+ * 4 a woken task goes on without looking at the counter again; in the fork
+ * builds, 5 the forks are given back before the philosopher shows thinking.
  */
 
 #ifndef MAILBOX
@@ -38,9 +43,12 @@
 #ifndef FAULT
 #define FAULT 0
 #endif
+#ifndef FORKS
+#define FORKS 0
+#endif
 
 #define N 5
-#define LOCK N /* the key of mailbox -1, or of mutex */
+#define LOCK N /* the key of mailbox -1, or of mutex; in the fork builds fork k's key is k */
 #define THINKING 0
 #define HUNGRY 1
 #define EATING 2
@@ -146,6 +154,44 @@ inline try_eat(k) {
     fi
 }
 
+#if FORKS
+/* Fork k lies between philosophers k and k + 1: i's left fork is LEFT(i), his
+ * right fork i. The lock guards the states and their drawing only; between
+ * his forks a philosopher pauses, which is any delay here. */
+inline set_shown(me, s) {
+    lock(me);
+    state[me] = s;
+    draw_states();
+    unlock()
+}
+
+proctype philosopher(byte i) {
+    byte first = LEFT(i), second = i;
+#if FORKS == 2
+    if
+    :: first > second -> first = i; second = LEFT(i)
+    :: else
+    fi
+#endif
+    do
+    :: set_shown(i, HUNGRY);
+        take(first, i);
+        printf("filosofo %d toma el tenedor %d-%d y espera el %d-%d\n", i + 1, first + 1,
+               RIGHT(first) + 1, second + 1, RIGHT(second) + 1);
+        take(second, i);
+        set_shown(i, EATING);
+#if FAULT == 5
+        give(second);
+        give(first);
+        set_shown(i, THINKING)
+#else
+        set_shown(i, THINKING);
+        give(second);
+        give(first)
+#endif
+    od
+}
+#else
 proctype philosopher(byte i) {
     do
     :: lock(i);
@@ -167,6 +213,7 @@ proctype philosopher(byte i) {
 #endif
     od
 }
+#endif
 
 #if MAILBOX
 proctype main_loop() { give(LOCK) }
@@ -182,6 +229,9 @@ init {
     atomic {
 #if !MAILBOX
         units[LOCK] = 1;
+#endif
+#if FORKS
+        units[0] = 1; units[1] = 1; units[2] = 1; units[3] = 1; units[4] = 1;
 #endif
         run philosopher(0);
         run philosopher(1);

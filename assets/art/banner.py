@@ -1,4 +1,4 @@
-"""The two banner pictures: a band ten rows high with the build's words in a
+"""The banner pictures: a band ten rows high with the build's words in a
 5x7 font of our own. Only the first ten rows ever reach the screen."""
 
 from PIL import Image
@@ -19,7 +19,9 @@ GLYPHS = {
     "N": "#...#|##..#|#.#.#|#..##|#...#|#...#|#...#",
     "O": ".###.|#...#|#...#|#...#|#...#|#...#|.###.",
     "R": "####.|#...#|#...#|####.|#.#..|#..#.|#...#",
+    "Q": ".###.|#...#|#...#|#...#|#.#.#|#..#.|.##.#",
     "S": ".####|#....|#....|.###.|....#|....#|####.",
+    "T": "#####|..#..|..#..|..#..|..#..|..#..|..#..",
     "U": "#...#|#...#|#...#|#...#|#...#|#...#|.###.",
     "Z": "#####|....#|...#.|..#..|.#...|#....|#####",
     "-": "....|....|....|####|....|....|....",
@@ -32,6 +34,10 @@ STYLES = {
                    "words": {"BUZONES": "red", "SOLUCION": "ink", "CON": "ink"}, "text": "blue_lo"},
     "bsemaf.pcx": {"band": "black", "top": "red_lo", "bottom": "red_lo",
                    "words": {"SEMAFOROS": "text_white"}, "text": "text_red"},
+    "bingen.pcx": {"band": "black", "top": "red", "bottom": "red",
+                   "words": {"INTERBLOQUEO": "red", "TENEDORES": "text_white"}, "text": "text_red"},
+    "borden.pcx": {"band": "black", "top": "green", "bottom": "green",
+                   "words": {"ORDEN": "text_white", "TENEDORES": "text_white"}, "text": "text_red"},
 }
 
 FADE = ((1, 0, 0, 0), (1, 0, 1, 0), (1, 1, 1, 0))  # light, medium, dark shade, as in the text banner

@@ -92,12 +92,31 @@ def mark_side(lk):
     return 1 if PLACES[lk.phil][0][0] >= lk.head[0] else -1
 
 
+def one_grip(lk, pose):
+    """The hand's place on the one fork held in a pose, or None."""
+    held = L.forks_of(lk.phil)
+    if pose == L.HUNGRY_LEFT:
+        return grip(lk.phil, *held[0])
+    if pose == L.HUNGRY_RIGHT:
+        return grip(lk.phil, *held[1])
+    return None
+
+
 def hands_front(d, lk, state):
     hx, hy = lk.head
     r = lk.r
     sl, sr = shoulders(lk)
     px, py, _, ry = L.PLATES[lk.phil]
     rim = py - ry - 2  # the table just behind the plate
+    g = one_grip(lk, state)
+    if g and g[0] < hx:  # the hand nearer the fork holds it, the other waits by the plate
+        arm(d, lk, sl, g, -5)
+        arm(d, lk, sr, (px + 7, rim), 4)
+        return
+    if g:
+        arm(d, lk, sr, g, 5)
+        arm(d, lk, sl, (px - 7, rim), -4)
+        return
     if state == L.EATING:
         left, right = grips(lk.phil)
         arm(d, lk, sl, left, -5)
@@ -124,7 +143,14 @@ def arms_back(d, lk, state):
     table by his plate while he waits, hands on his forks while he eats."""
     hx, _ = lk.head
     sl, sr = shoulders(lk)
-    if state == L.EATING:
+    g = one_grip(lk, state)
+    if g and g[0] < hx:
+        arm(d, lk, sl, g, 6)
+        arm_down(d, lk, sr, 1)
+    elif g:
+        arm(d, lk, sr, g, -6)
+        arm_down(d, lk, sl, -1)
+    elif state == L.EATING:
         left, right = grips(lk.phil)
         arm(d, lk, sl, left, 6)
         arm(d, lk, sr, right, -6)
@@ -193,9 +219,11 @@ def new_layer(size):
     return layer, ImageDraw.Draw(layer)
 
 
-def draw_scene_frame(phil, state):
-    """One philosopher in one state, on a transparent screen-sized canvas."""
+def draw_scene_frame(phil, pose):
+    """One philosopher in one pose (a state, or hungry with one fork in hand),
+    on a transparent screen-sized canvas."""
     lk = LOOKS[phil]
+    state = L.state_of(pose)
     canvas = Image.new("P", (L.SCREEN_W, L.SCREEN_H), 0)
     layer, d = new_layer(canvas.size)
     if lk.view == "front":
@@ -206,10 +234,10 @@ def draw_scene_frame(phil, state):
         draw_food(d, phil)
     if lk.view == "front":
         draw_head(d, lk, state)
-        hands_front(d, lk, state)
+        hands_front(d, lk, pose)
     else:
         draw_body_back(d, lk)
-        arms_back(d, lk, state)
+        arms_back(d, lk, pose)
         draw_head(d, lk, state)
         if state == L.THINKING:
             hand_on_head(d, lk)
@@ -218,12 +246,13 @@ def draw_scene_frame(phil, state):
     return canvas
 
 
-def sheet(phil):
-    """The three frames side by side, cut from their screen positions."""
+def sheet(phil, poses=3):
+    """The frames side by side, cut from their screen positions: the three
+    states, then for the fork builds hungry with his left and his right fork."""
     x, y, w, h = L.box(phil)
-    sw, sh = L.sheet_size(w, h)
+    sw, sh = L.sheet_size(w, h, poses)
     out = Image.new("P", (sw, sh), 0)
-    for state in (L.THINKING, L.HUNGRY, L.EATING):
+    for state in range(poses):
         frame = draw_scene_frame(phil, state)
         outside = frame.copy()
         outside.paste(0, (x, y, x + w, y + h))

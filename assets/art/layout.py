@@ -17,10 +17,29 @@ SPRITES = [
 BANNERS = {
     "bbuzon.pcx": "LA CENA DE LOS FILOSOFOS - SOLUCION CON BUZONES",
     "bsemaf.pcx": "LA CENA DE LOS FILOSOFOS - SOLUCION CON SEMAFOROS",
+    "bingen.pcx": "LA CENA DE LOS FILOSOFOS - INTERBLOQUEO CON TENEDORES SIN ORDEN",
+    "borden.pcx": "LA CENA DE LOS FILOSOFOS - TENEDORES EN ORDEN SIN INTERBLOQUEO",
 }
 BANNER_H = 10
 
 THINKING, HUNGRY, EATING = 0, 1, 2
+# The fork builds (tovra_ingenuo, tovra_ordenado) also show a hungry
+# philosopher with one fork in hand, his left or his right: their sheets hold
+# the three frames of the others and these two after them.
+HUNGRY_LEFT, HUNGRY_RIGHT = 3, 4
+POSES = 5
+FORK_SHEETS = {phil: f"tfilo{phil + 1}.pcx" for phil in range(5)}
+
+
+def state_of(pose):
+    """The state a pose shows: one fork in hand is still hungry."""
+    return HUNGRY if pose >= HUNGRY_LEFT else pose
+
+
+def forks_held(phil, pose):
+    """The forks, numbered as the protocol numbers them, in his hands."""
+    left, right = (phil - 1) % 5, phil
+    return {EATING: [left, right], HUNGRY_LEFT: [left], HUNGRY_RIGHT: [right]}.get(pose, [])
 
 # Table top: an ellipse seen from slightly above.
 TABLE_CX, TABLE_CY, TABLE_RX, TABLE_RY = 165, 120, 102, 30
@@ -67,8 +86,8 @@ def forks_of(phil):
     return ((left, FORKS[left][1]), (right, FORKS[right][0]))
 
 
-def sheet_size(w, h):
-    return (3 * w + 1) // 2 * 2, (h + 1) // 2 * 2
+def sheet_size(w, h, poses=3):
+    return (poses * w + 1) // 2 * 2, (h + 1) // 2 * 2
 
 
 def in_table(x, y, margin=0):

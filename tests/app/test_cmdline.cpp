@@ -3,6 +3,7 @@
 
 #include "shell_quote.h"
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -87,6 +88,31 @@ TEST(Help, WordsThatAreNotHelpRunTheDemonstration) {
         for (const char *prog : {BUZONES, SEMAFOROS}) {
             Output r = run(prog, words);
             EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+        }
+    }
+}
+
+// The fork builds: the same seven lines, line 2 saying what each shows, and
+// -t, -h and nothing run as the others do.
+TEST(Help, TheForkBuildsSayInLineTwoWhatTheyShow) {
+    const struct {
+        const char *prog, *line2;
+    } builds[] = {
+        {INGENUO, "Muestra el interbloqueo de semaforos sin orden para el manejo de mutitareas."},
+        {ORDENADO, "Muestra el funcionamiento de semaforos en orden para el manejo de mutitareas."},
+    };
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.prog);
+        for (const char *word : {"-h", "'-?'", "/H"}) {
+            Output r = run(b.prog, word);
+            EXPECT_EQ(r.out, help(b.line2));
+            EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
+        }
+        EXPECT_LE(strlen(b.line2), 79u);
+        for (const char *words : {"", "-t", "/T"}) {
+            Output r = run(b.prog, words);
+            EXPECT_EQ(r.out, "") << words;
             EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.status;
         }
     }

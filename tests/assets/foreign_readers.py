@@ -14,6 +14,7 @@ sys.path.insert(0, sys.argv[1])
 
 from PIL import Image  # noqa: E402
 
+import check_pictures  # noqa: E402
 import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
 
@@ -70,7 +71,7 @@ def main(picdir):
             print(f"FAULT: {tool} (ImageMagick) is not installed")
             return 1
     names = sorted(n for n in os.listdir(picdir) if n.endswith(".pcx"))
-    expect(len(names) == 8, f"{len(names)} pictures in {picdir}")
+    expect(names == sorted(check_pictures.NAMES), f"{len(names)} pictures in {picdir}: {names}")
     with tempfile.TemporaryDirectory() as tmp:
         cases = [(os.path.join(picdir, n), pcxfile.load(os.path.join(picdir, n))) for n in names]
         cases.append(edge_case_picture(tmp))

@@ -26,10 +26,12 @@ def repaint(pics, name, changes):
     return out
 
 
-def in_frame(phil, state, screen_pixels, colour):
-    """Changes that paint screen pixels (y * 320 + x) into one frame of a sheet,
-    its border columns left clear."""
+def in_frame(phil, state, screen_pixels, colour, fork_sheet=False):
+    """Changes that paint screen pixels (y * 320 + x) into one frame of a sheet
+    (of the fork builds' sheet), its border columns left clear."""
     _, name, x, y, w, h = next(s for s in L.SPRITES if s[0] == phil)
+    if fork_sheet:
+        name = L.FORK_SHEETS[phil]
     changes = {(state * w + p % W - x, p // W - y): colour for p in screen_pixels
                if x < p % W < x + w - 1 and y <= p // W < y + h}
     return name, changes
@@ -85,7 +87,45 @@ def grey_like_a_cloud_in_the_room(pics, scene):
     return repaint(pics, "mesa.pcx", {(160, 20): INDEX["band"]})
 
 
+def fork_scene(pics):
+    return Scene(pics, L.FORK_SHEETS, L.POSES)
+
+
+def one_fork_holder_lets_go(pics, scene):
+    fs = fork_scene(pics)
+    held = fs.opaque[3, L.HUNGRY_LEFT] & set().union(*scene.forks)
+    return repaint(pics, *in_frame(3, L.HUNGRY_LEFT, held, 0, fork_sheet=True))
+
+
+def left_fork_frame_touches_the_right_fork(pics, scene):
+    right = next(f for f in scene.forks if f & scene.opaque[1, L.EATING] and f & scene.opaque[2, L.EATING])
+    q = min(right & scene.opaque[1, L.EATING])
+    return repaint(pics, *in_frame(1, L.HUNGRY_LEFT, {q}, INDEX["tan"], fork_sheet=True))
+
+
+def fork_colour_in_a_fork_sheet(pics, scene):
+    p = min(fork_scene(pics).opaque[0, L.HUNGRY_RIGHT])
+    return repaint(pics, *in_frame(0, L.HUNGRY_RIGHT, {p}, 252, fork_sheet=True))
+
+
+def fork_sheet_thinks_otherwise(pics, scene):
+    p = min(scene.opaque[4, L.THINKING])
+    return repaint(pics, *in_frame(4, L.THINKING, {p}, INDEX["ochre"], fork_sheet=True))
+
+
+def holder_hidden_by_a_later_sprite(pics, scene):
+    # Philosopher 2, drawn last, covers where 1 holds his right fork, fork 1.
+    fs = fork_scene(pics)
+    hand = fs.opaque[1, L.HUNGRY_RIGHT] & set().union(*scene.forks)
+    return repaint(pics, *in_frame(2, L.THINKING, hand, INDEX["brown"], fork_sheet=True))
+
+
 CASES = [
+    (one_fork_holder_lets_go, "philosopher 3 hungry with his left fork touches forks [], not [2]"),
+    (left_fork_frame_touches_the_right_fork, "philosopher 1 hungry with his left fork touches forks [0, 1]"),
+    (fork_colour_in_a_fork_sheet, "tfilo1.pcx: uses a fork colour"),
+    (fork_sheet_thinks_otherwise, "tfilo5.pcx: its three states differ from filo5.pcx"),
+    (holder_hidden_by_a_later_sprite, "philosopher 1's hand is not seen on fork 1"),
     (fork_in_hungry_frame, "filo3.pcx: uses a fork colour"),
     (eater_misses_a_fork, "philosopher 3 eating touches 1 fork, not 2"),
     (fork_colour_in_the_room, "mesa.pcx: 6 forks in the fork colours, not 5"),

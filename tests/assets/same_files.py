@@ -3,7 +3,8 @@
 import os
 import sys
 
-NAMES = ["mesa.pcx"] + [f"filo{i}.pcx" for i in range(1, 6)] + ["bbuzon.pcx", "bsemaf.pcx"]
+NAMES = (["mesa.pcx"] + [f"filo{i}.pcx" for i in range(1, 6)] + ["bbuzon.pcx", "bsemaf.pcx"]
+         + [f"tfilo{i}.pcx" for i in range(1, 6)] + ["bingen.pcx", "borden.pcx"])
 
 
 def main(src, dst):
