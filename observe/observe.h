@@ -224,7 +224,7 @@ std::string key_name(const Model &m, uint32_t key); // "semáforo mutex", "buzó
 const char *phil_state_name(int16_t state);         // "pensando", "hambriento", "comiendo"
 const char *why_name(uint8_t why);
 const char *why_word(uint8_t why); // the same, one word, for a record's line
-std::string fork_name(int k); // "tenedor 1-2": fork k, between philosophers k and k + 1
+std::string fork_name(int k);      // "tenedor 1-2": fork k, between philosophers k and k + 1
 // "1 → 2 → 3 → 4 → 5 → 1": who waits for whom, by philosopher where known.
 std::string deadlock_cycle(const Model &m, const Deadlock &d);
 // "filosofo 1 tiene tenedor 5-1 y espera tenedor 1-2, que tiene filosofo 2"
