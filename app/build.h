@@ -6,15 +6,12 @@
 
 #include <cstdint>
 
+#include "banner.h"
+
 #ifndef TOVRA_MAILBOX
 #error "TOVRA_MAILBOX must be defined by the build"
 #endif
 
-// One run of the text banner in one attribute.
-struct BannerSegment {
-    const char *text;
-    uint8_t attr;
-};
 constexpr int BANNER_SEGMENTS = 6;
 
 // The banner's lead-in and tail fade through the shade blocks 176-178 and the

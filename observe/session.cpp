@@ -48,17 +48,34 @@ struct Session {
     std::atomic<bool> quit{false}, done{false};
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
+    // Captures of the screen, by the records written before each, for the
+    // trace to place among them (under lock).
+    std::deque<std::pair<uint64_t, std::string>> captures;
 };
 
 Session *session = nullptr;
 std::atomic<bool> ending{false};
 
+// The captures taken once `read` records had been written.
+void place_captures(Session &s, uint64_t read) {
+    while (!s.captures.empty() && s.captures.front().first <= read) {
+        if (s.tef) s.tef->capture(s.model.now().ns, s.captures.front().second);
+        s.captures.pop_front();
+    }
+}
+
 size_t pump(Session &s) {
     size_t n = pc_trace_drain(s.batch.data(), s.batch.size());
     Event e;
     std::lock_guard<std::mutex> hold(s.lock);
-    for (size_t i = 0; i < n; ++i)
-        if (decode(s.batch[i], &e)) s.model.apply(e);
+    uint64_t read = s.read.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < n; ++i) {
+        place_captures(s, read + i);
+        if (!decode(s.batch[i], &e)) continue;
+        s.model.apply(e);
+        if (s.tef) s.tef->record(e, s.model.now().ns);
+    }
+    place_captures(s, read + n);
     s.read.fetch_add(n, std::memory_order_release);
     return n;
 }
@@ -107,7 +124,10 @@ void finish(Session &s) {
 
 void *run(void *) {
     Session &s = *session;
-    if (s.trace) s.model.listen(s.tef = new TefWriter(s.trace));
+    if (s.trace) {
+        s.model.listen(s.tef = new TefWriter(s.trace));
+        s.tef->header(s.program, TOVRA_VERSION);
+    }
     if (s.report) s.model.listen(&s.pages);
     if (s.panel) s.model.listen(&s.live);
     size_t drained = 0;
@@ -244,6 +264,19 @@ bool observe_sync() {
         sleep_ms(1);
     }
     return true;
+}
+
+void observe_captured(const char *file) {
+    Session *s = session;
+    if (!s || !s->trace) return;
+    uint64_t written = pc_trace_written();
+    std::string name = file;
+    name = name.substr(name.rfind('/') + 1);
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->captures.push_back({written, name});
+    }
+    poke(*s);
 }
 
 void observe_end(int sig) {
