@@ -41,11 +41,11 @@ void main_loop() {
             begun = stepped = true;
             if (textmode) {
                 deadline = now + TEXT_STEP_MS;
-                trace_banner(pos);
+                trace_drawn(TRACE_DRAWN_BANNER, pos);
                 pos = text_banner(static_cast<int16_t>(pos));
             } else {
                 deadline = now + PICTURE_STEP_MS;
-                trace_banner(pos);
+                trace_drawn(TRACE_DRAWN_BANNER, pos);
                 blit_direct(static_cast<int16_t>(pos), BANNER_Y, banner_pic);
                 pos -= 1;
                 if (pos + pcx_width(banner_pic) < 0) pos = 320;

@@ -30,7 +30,7 @@ enum TraceKind : uint8_t {
     // What a replay needs to show the run in its own screens:
     TR_TEXT,    // flags TRACE_TEXT_*; 16 bytes of a text in a, b, c; d the piece's number
     TR_DISPLAY, // flags 1 for the text display, 0 for the pictures; the texts are all told
-    TR_BANNER,  // a the banner's position as the main loop draws it (int32)
+    TR_DRAWN,   // flags TRACE_DRAWN_*: a drawing that the states do not tell; a where or whose
 };
 
 // Why the running task gave up the processor.
@@ -62,6 +62,11 @@ enum : uint8_t {
     TRACE_TEXT_BANNER,      // a segment of the text banner: its attribute byte, then its text
 };
 constexpr int TRACE_TEXT_PIECE = 16;
+
+enum : uint8_t {
+    TRACE_DRAWN_BANNER = 1, // a the banner's position as the main loop draws it (int32)
+    TRACE_DRAWN_CAPTION,    // a the philosopher whose caption its task has drawn
+};
 
 // 32 bytes, little-endian, as they lie at TRACE_SEG:0000h.
 struct TraceRecord {
@@ -168,6 +173,6 @@ inline void trace_text(uint8_t what, const char *text) {
 inline void trace_display(bool text) {
     if (trace_wanted()) trace_put_masked(TR_DISPLAY, text ? 1 : 0, 0, 0, 0, 0);
 }
-inline void trace_banner(int32_t pos) {
-    if (trace_wanted()) trace_put_masked(TR_BANNER, 0, uint64_t(uint32_t(pos)), 0, 0, 0);
+inline void trace_drawn(uint8_t what, int32_t where) {
+    if (trace_wanted()) trace_put_masked(TR_DRAWN, what, uint64_t(uint32_t(where)), 0, 0, 0);
 }

@@ -9,7 +9,7 @@ bool decode(const PcTraceEntry &entry, Event *out) {
     memcpy(&out->r, entry.bytes, sizeof(TraceRecord));
     out->host_ns = entry.host_ns;
     out->dropped = entry.dropped;
-    return out->r.kind >= TR_TICK && out->r.kind <= TR_BANNER;
+    return out->r.kind >= TR_TICK && out->r.kind <= TR_DRAWN;
 }
 
 namespace {
@@ -33,7 +33,7 @@ const char *const KINDS[] = {"?",
                              "mark",
                              "text",
                              "display",
-                             "banner"};
+                             "drawn"};
 const char *const WHYS[] = {"?", "rodaja", "duerme", "bloquea", "termina", "cede"};
 const char *const OBJECTS[] = {"?", "task", "sem", "mbox"};
 
@@ -51,7 +51,7 @@ std::string key_text(uint64_t k) {
 
 std::string describe(const Event &e) {
     const TraceRecord &r = e.r;
-    const char *kind = r.kind <= TR_BANNER ? KINDS[r.kind] : "?";
+    const char *kind = r.kind <= TR_DRAWN ? KINDS[r.kind] : "?";
     switch (r.kind) {
     case TR_TICK:
         return printed("tick %u", r.msclock);
@@ -99,8 +99,9 @@ std::string describe(const Event &e) {
         return printed("text %u %u", r.flags, r.d);
     case TR_DISPLAY:
         return r.flags ? "display texto" : "display imagenes";
-    case TR_BANNER:
-        return printed("banner %d", int32_t(uint32_t(r.a)));
+    case TR_DRAWN:
+        return printed("%s %d", r.flags == TRACE_DRAWN_CAPTION ? "caption" : "banner",
+                       int32_t(uint32_t(r.a)));
     default:
         return printed("? %u", r.kind);
     }

@@ -139,7 +139,7 @@ void Model::apply(const Event &e) {
         break;
     case TR_TEXT:
     case TR_DISPLAY:
-    case TR_BANNER:
+    case TR_DRAWN:
         TELL(shown(*this, r));
         break;
     default:

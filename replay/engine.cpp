@@ -24,16 +24,14 @@ void Replay::Display::phil_changed(const Model &m, int i, int16_t, const Stamp &
     draw_states();
 }
 
-// Each philosopher writes its caption as its task first runs.
-void Replay::Display::run_began(const Model &, const TaskView &t) {
-    if (!text || t.phil < 0 || t.phil >= PHILS || captioned[t.phil]) return;
-    captioned[t.phil] = true;
-    draw_caption(t.phil);
-}
-
 void Replay::Display::shown(const Model &, const TraceRecord &r) {
-    if (r.kind != TR_BANNER) return;
+    if (r.kind != TR_DRAWN) return;
     int16_t pos = int16_t(int32_t(uint32_t(r.a)));
+    if (r.flags == TRACE_DRAWN_CAPTION) {
+        if (text && pos >= 0 && pos < PHILS) draw_caption(pos);
+        return;
+    }
+    if (r.flags != TRACE_DRAWN_BANNER) return;
     if (text)
         text_banner_of(banner.data(), int(banner.size()), pos);
     else
@@ -43,7 +41,6 @@ void Replay::Display::shown(const Model &, const TraceRecord &r) {
 void Replay::save(Checkpoint &c) const {
     c.model = m;
     c.watch = w;
-    memcpy(c.captioned, d.captioned, sizeof c.captioned);
     memcpy(c.states, state, sizeof c.states);
     c.video.assign(mk_fp(0xB800, 0), mk_fp(0xB800, 0) + TEXT_BYTES);
     if (!d.text) {
@@ -55,7 +52,6 @@ void Replay::save(Checkpoint &c) const {
 void Replay::restore(const Checkpoint &c) {
     m = c.model;
     w = c.watch;
-    memcpy(d.captioned, c.captioned, sizeof d.captioned);
     memcpy(state, c.states, sizeof c.states);
     memcpy(mk_fp(0xB800, 0), c.video.data(), TEXT_BYTES);
     if (!d.text) {

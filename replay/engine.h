@@ -42,15 +42,12 @@ class Replay {
     struct Display : Listener {
         bool text = false;
         std::vector<BannerSegment> banner;
-        bool captioned[PHILS] = {};
         void phil_changed(const Model &, int i, int16_t, const Stamp &) override;
-        void run_began(const Model &, const TaskView &) override;
         void shown(const Model &, const TraceRecord &) override;
     };
     struct Checkpoint {
         Model model;
         LiveWatch watch;
-        bool captioned[PHILS];
         int16_t states[PHILS];
         std::vector<uint8_t> video;
     };

@@ -1,0 +1,93 @@
+// A run recorded with F12 captures at known ticks, then replayed: at each
+// capture's mark the replay's own F12 capture is the live one byte for byte,
+// and its panel is the kernel that the trace up to the mark rebuilds; ticks
+// stepped back give the screens and panels that stepping forward gave.
+#include <gtest/gtest.h>
+
+#include "replay_run.h"
+
+namespace {
+
+struct Display {
+    const char *name;
+    std::vector<std::string> args;
+};
+const Display DISPLAYS[] = {{"Text", {"-t"}}, {"Pictures", {}}};
+
+// Late enough that every task has run: the trace names a task at its first run.
+const std::vector<int> TICKS = {30, 64};
+
+class Replayed : public ::testing::TestWithParam<Display> {
+  protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_TRUE(record_run(PROG, GetParam().args, TICKS, live, why)) << why;
+        marks = trace_marks(live.trace);
+        ASSERT_EQ(marks.at.size(), TICKS.size()) << "the trace does not mark every capture";
+    }
+    LiveRecording live;
+    TraceMarks marks;
+};
+
+TEST_P(Replayed, EachCaptureIsTheLiveOneWithTheKernelOfTheTrace) {
+    ReplayRun replay(live.trace);
+    for (size_t k = 0; k < marks.at.size(); k++) {
+        SCOPED_TRACE("capture " + std::to_string(k + 1));
+        Panel p;
+        long want = long(marks.at[k]);
+        ASSERT_TRUE(replay.move(
+            "m", [&](long at) { return at == want; }, p))
+            << "the replay never stood at record " << want << "\n"
+            << replay.output();
+        std::string shot = replay.shot(keys::F12);
+        ASSERT_FALSE(shot.empty()) << replay.output();
+        EXPECT_TRUE(file_bytes(shot) == file_bytes(live.shots[k]))
+            << shot << " is not " << live.shots[k];
+        Kernel traced =
+            kernel_from_trace(KERNEL_STATE, trace_until(live.trace, k, replay.dir + "/until.json"));
+        EXPECT_EQ(p.kernel(), traced) << "panel:\n" << p.kernel() << "trace:\n" << traced;
+        EXPECT_EQ(p.ticks(), TICKS[k]);
+        EXPECT_TRUE(p.paused());
+    }
+    EXPECT_EQ(replay.end(), 0) << replay.output();
+}
+
+TEST_P(Replayed, StepsBackGiveTheScreensThatStepsForwardGave) {
+    const int STEPS = 6;
+    ReplayRun replay(live.trace);
+    Panel p;
+    long mark = long(marks.at[0]);
+    ASSERT_TRUE(replay.move(
+        "m", [&](long at) { return at == mark; }, p))
+        << replay.output();
+    std::vector<long> places = {mark};
+    std::vector<std::string> screens = {file_bytes(replay.shot(keys::F12))};
+    std::vector<std::vector<std::string>> panels = {p.rows};
+    for (int i = 1; i <= STEPS; i++) {
+        long from = places.back();
+        ASSERT_TRUE(replay.move(
+            keys::RIGHT, [&](long at) { return at > from; }, p))
+            << replay.output();
+        places.push_back(ReplayRun::place(p));
+        screens.push_back(file_bytes(replay.shot(keys::F12)));
+        panels.push_back(p.rows);
+    }
+    for (int i = STEPS - 1; i >= 0; i--) {
+        SCOPED_TRACE("back to step " + std::to_string(i));
+        long from = ReplayRun::place(p);
+        ASSERT_TRUE(replay.move(
+            keys::LEFT, [&](long at) { return at < from; }, p))
+            << replay.output();
+        EXPECT_EQ(ReplayRun::place(p), places[size_t(i)]);
+        EXPECT_TRUE(file_bytes(replay.shot(keys::F12)) == screens[size_t(i)]);
+        EXPECT_EQ(p.rows, panels[size_t(i)]);
+    }
+    // Moved, the screens moved too: the comparisons above could fail.
+    EXPECT_TRUE(screens.front() != screens.back()) << "the screen never changed";
+    EXPECT_EQ(replay.end(), 0) << replay.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, Replayed, ::testing::ValuesIn(DISPLAYS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
