@@ -23,7 +23,7 @@ std::string replay_place(const Replay &r, const ReplayView &v) {
     if (pos == 0)
         what = "inicio: " + v.program;
     else if (pos == r.size() && v.cut)
-        what = "fin (registro cortado)";
+        what = "cortado aquí"; // the file ends without its closing bracket
     else
         what = describe(r.event(pos - 1));
     return printed("%s %zu/%zu %d%% ", v.backwards ? "\u25C4" : "\u25BA", pos, r.size(), share) +
