@@ -4,6 +4,11 @@
 // stepped back give the screens and panels that stepping forward gave.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "decode.h"
+#include "font.h"
+#include "panel_read.h"
 #include "replay_run.h"
 
 namespace {
@@ -89,5 +94,63 @@ TEST_P(Replayed, StepsBackGiveTheScreensThatStepsForwardGave) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, Replayed, ::testing::ValuesIn(DISPLAYS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The picture run replayed in a real window: taken by its keys to the
+// capture's mark, its F12 is the live one and the window shows that frame.
+TEST(ReplayWindow, ShowsTheSceneOfTheMarkInItsWindow) {
+    ASSERT_TRUE(have_programs({"Xvfb", "xdotool", "import"})) << "Xvfb, xdotool and ImageMagick";
+    LiveRecording live;
+    std::string why;
+    ASSERT_TRUE(record_run(PROG, {}, {30}, live, why)) << why;
+    long mark = long(trace_marks(live.trace).at.at(0));
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    std::string dir = make_temp_dir(), out = dir + "/out";
+    Child replay({REPLAY, live.trace},
+                 {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir}, dir,
+                 out);
+    std::string id = find_window(x, replay.id(), PATIENCE_S);
+    ASSERT_FALSE(id.empty()) << read_text(out);
+    Font font;
+    ASSERT_TRUE(font_load(FONT_PATH, font, why)) << why;
+    int taken = 0;
+    auto shot = [&](const char *key) {
+        x.run("xdotool windowfocus --sync " + id + " key " + key);
+        char name[32];
+        snprintf(name, sizeof name, "/capture-%04d.png", ++taken);
+        std::string path = dir + name;
+        // A capture is whole once it decodes; its note goes to standard error.
+        wait_until([&] { return read_text(out).find(path) != std::string::npos; }, PATIENCE_S);
+        return path;
+    };
+    x.run("xdotool windowfocus --sync " + id + " key m");
+    Panel p;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            Decoded d;
+            if (!decode_png_file(shot("F4"), d)) return false;
+            p.rows = panel_read(d, font);
+            for (std::string &row : p.rows) row = trimmed(row);
+            return ReplayRun::place(p) == mark;
+        },
+        PATIENCE_S))
+        << "the window never stood at record " << mark << "\n"
+        << read_text(out);
+    std::string frame_path = shot("F12");
+    EXPECT_TRUE(file_bytes(frame_path) == file_bytes(live.shots[0]))
+        << frame_path << " is not " << live.shots[0];
+    Decoded frame;
+    ASSERT_TRUE(decode_png_file(frame_path, frame));
+    ASSERT_EQ(frame.palette.size(), 768u);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return window_mismatches(x, id, dir + "/shot.png", frame.pixels.data(),
+                                     frame.palette.data()) == 0;
+        },
+        PATIENCE_S))
+        << "the window does not show the frame of the mark (" << dir << "/shot.png)";
+    x.run("xdotool windowfocus --sync " + id + " key Escape");
+    EXPECT_EQ(replay.wait(PATIENCE_S), 0) << read_text(out);
+}
 
 } // namespace
