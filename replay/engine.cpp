@@ -19,8 +19,17 @@ namespace {
 constexpr int TEXT_BYTES = 80 * 25 * 2, FRAME = 320 * 200;
 } // namespace
 
+// The states are drawn once for the instant shown, not at each change: the
+// labels and the scene (all that flip() copies) depend on the states alone,
+// and the banner and the captions lie where they never draw.
 void Replay::Display::phil_changed(const Model &m, int i, int16_t, const Stamp &) {
     state[i] = m.phil(i).state;
+    stale = true;
+}
+
+void Replay::Display::settle() {
+    if (!stale) return;
+    stale = false;
     draw_states();
 }
 
@@ -53,6 +62,7 @@ void Replay::restore(const Checkpoint &c) {
     m = c.model;
     w = c.watch;
     memcpy(state, c.states, sizeof c.states);
+    d.stale = false;
     memcpy(mk_fp(0xB800, 0), c.video.data(), TEXT_BYTES);
     if (!d.text) {
         memcpy(mk_fp(0xA000, 0), c.video.data() + TEXT_BYTES, FRAME);
@@ -87,6 +97,7 @@ std::string Replay::load(const RecordedRun &run) {
     ticks.clear();
     for (size_t i = 0; i < events.size(); i++) {
         if (i % REPLAY_INTERVAL == 0) {
+            d.settle();
             checkpoints.emplace_back();
             save(checkpoints.back());
         }
@@ -116,6 +127,7 @@ void Replay::seek(size_t pos) {
         at = k * REPLAY_INTERVAL;
     }
     for (; at < pos; at++) apply(at);
+    d.settle();
 }
 
 size_t Replay::next_tick(size_t pos) const {

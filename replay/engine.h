@@ -42,6 +42,8 @@ class Replay {
     struct Display : Listener {
         bool text = false;
         std::vector<BannerSegment> banner;
+        bool stale = false; // the states changed since they were drawn
+        void settle();
         void phil_changed(const Model &, int i, int16_t, const Stamp &) override;
         void shown(const Model &, const TraceRecord &) override;
     };
