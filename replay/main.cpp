@@ -133,7 +133,7 @@ bool key(uint8_t ch, uint8_t scan) {
             go(replay.at_ms(ms + JUMP_MS));
             break;
         case SCAN_PGUP:
-            go(replay.at_ms(ms > JUMP_MS ? ms - JUMP_MS : 0));
+            go(ms > JUMP_MS ? replay.at_ms(ms - JUMP_MS) : 0);
             break;
         case SCAN_HOME:
             go(0);

@@ -95,6 +95,52 @@ TEST_P(Replayed, StepsBackGiveTheScreensThatStepsForwardGave) {
 INSTANTIATE_TEST_SUITE_P(Displays, Replayed, ::testing::ValuesIn(DISPLAYS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every key of the replay moves it where the panel's key line says, and r
+// turns the direction in which the clock's ticks (here F6) take it.
+TEST(ReplayKeys, EachMovesWhereItSays) {
+    LiveRecording live;
+    std::string why;
+    // A second capture, so that ticks follow the first.
+    ASSERT_TRUE(record_run(PROG, {"-t"}, {30, 34}, live, why)) << why;
+    TraceMarks marks = trace_marks(live.trace);
+    long all = long(marks.records), mark = long(marks.at.at(0));
+    ReplayRun replay(live.trace);
+    Panel p;
+    long back = -1;
+    // The direction is awaited before F6: the virtual PC takes its own keys
+    // at once, the replay's in their turn.
+    struct Step {
+        std::string key;
+        std::function<bool(long)> at;
+        bool backwards;
+    } steps[] = {
+        {"", [](long at) { return at == 0; }, false},
+        {keys::END, [&](long at) { return at == all; }, false},
+        {keys::HOME, [](long at) { return at == 0; }, false},
+        {".", [](long at) { return at == 1; }, false},
+        {".", [](long at) { return at == 2; }, false},
+        {",", [](long at) { return at == 1; }, false},
+        {"m", [&](long at) { return at == mark; }, false},
+        {keys::LEFT, [&](long at) { return at > 0 && at < mark && (back = at); }, false},
+        {keys::RIGHT, [&](long at) { return at == mark; }, false},
+        {"r", [&](long at) { return at == mark; }, true},
+        {keys::F6, [&](long at) { return at == back; }, true},
+        {"r", [&](long at) { return at == back; }, false},
+        {keys::F6, [&](long at) { return at == mark; }, false},
+        {keys::PGDN, [&](long at) { return at == all; }, false}, // the run is shorter than 10 s
+        {"\x1b[5~", [](long at) { return at == 0; }, false},     // PgUp
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE("after " + s.key.substr(s.key[0] == 27));
+        auto there = [&](long at) {
+            return s.at(at) && (p.row(12).rfind("\u25C4", 0) == 0) == s.backwards;
+        };
+        ASSERT_TRUE(replay.move(s.key, there, p)) << p.row(12) << "\n" << replay.output();
+        EXPECT_EQ(ReplayRun::total(p), all);
+    }
+    EXPECT_EQ(replay.end(), 0) << replay.output();
+}
+
 // The picture run replayed in a real window: taken by its keys to the
 // capture's mark, its F12 is the live one and the window shows that frame.
 TEST(ReplayWindow, ShowsTheSceneOfTheMarkInItsWindow) {
