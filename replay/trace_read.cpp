@@ -17,9 +17,8 @@ constexpr size_t LOOK_FOR_HEADER = 64; // events within which the writer names i
 
 const char *skip_to(const char *p, const char *end, const char *what) {
     size_t n = strlen(what);
-    for (; p + n <= end; ++p)
-        if (memcmp(p, what, n) == 0) return p + n;
-    return nullptr;
+    const void *at = memmem(p, size_t(end - p), what, n);
+    return at ? static_cast<const char *>(at) + n : nullptr;
 }
 
 bool has(const std::string &line, const char *what) { return line.find(what) != std::string::npos; }
@@ -153,7 +152,7 @@ class Parser {
   public:
     explicit Parser(RecordedRun &r) : run(r) {}
     // One line without its newline; false, with `why`, when the file is no run.
-    bool line(std::string line);
+    bool line(std::string &line); // trimmed in place
     std::string end();
     std::string why;
 
@@ -163,15 +162,16 @@ class Parser {
     size_t events = 0, lineno = 0, broken = 0; // broken: a line that is no event, if any
 };
 
-bool Parser::line(std::string line) {
+bool Parser::line(std::string &line) {
     ++lineno;
     size_t b = line.find_first_not_of(" \t\r");
     if (b == std::string::npos) return true;
-    line = line.substr(b, line.find_last_not_of(" \t\r") + 1 - b);
+    line.resize(line.find_last_not_of(" \t\r") + 1);
+    if (b) line.erase(0, b);
     if (!started) {
         started = true;
         if (line[0] == '[') {
-            line = line.substr(1);
+            line.erase(0, 1);
             if (line.empty()) return true;
         } else {
             why = line[0] == '{'
@@ -199,13 +199,8 @@ bool Parser::line(std::string line) {
         return true;
     }
     ++events;
-    if (!header && has(line, "\"name\":\"tovra_ejecucion\"")) {
-        header = true;
-        string_of(line, "programa", run.program);
-        string_of(line, "version", run.version);
-    } else if (has(line, "TOVRA: las tareas del núcleo")) {
-        ours = true;
-    } else if (header && has(line, "\"name\":\"registro\"")) {
+    // The port's records first: they are nearly every other line.
+    if (header && has(line, "\"name\":\"registro\"")) {
         Event e;
         if (!record_of(line, e)) {
             why = printed("el registro de la línea %zu está mal formado", lineno);
@@ -216,6 +211,12 @@ bool Parser::line(std::string line) {
         Capture c{run.events.size(), ""};
         string_of(line, "fichero", c.file);
         run.captures.push_back(c);
+    } else if (!header && has(line, "\"name\":\"tovra_ejecucion\"")) {
+        header = true;
+        string_of(line, "programa", run.program);
+        string_of(line, "version", run.version);
+    } else if (!header && has(line, "TOVRA: las tareas del núcleo")) {
+        ours = true;
     }
     if (!header && events >= LOOK_FOR_HEADER) {
         why = ours ? "lo escribió una versión anterior de TOVRA, que no guardaba lo que una "
@@ -245,7 +246,8 @@ std::string parse_recorded_run(const std::string &text, RecordedRun &run) {
     for (size_t at = 0; at < text.size();) {
         size_t nl = text.find('\n', at);
         if (nl == std::string::npos) nl = text.size();
-        if (!p.line(text.substr(at, nl - at))) return p.why;
+        std::string line = text.substr(at, nl - at);
+        if (!p.line(line)) return p.why;
         at = nl + 1;
     }
     return p.end();
