@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "banner.h"
+
 #ifndef TOVRA_MAILBOX
 #error "TOVRA_MAILBOX must be defined by the build"
 #endif
@@ -30,11 +32,6 @@ constexpr const char *SHEET_FILES[5] = {"filo1.pcx", "filo2.pcx", "filo3.pcx", "
                                         "filo5.pcx"};
 #endif
 
-// One run of the text banner in one attribute.
-struct BannerSegment {
-    const char *text;
-    uint8_t attr;
-};
 constexpr int BANNER_SEGMENTS = 6;
 
 // The banner's lead-in and tail fade through the shade blocks 176-178 and the

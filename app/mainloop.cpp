@@ -10,10 +10,8 @@
 
 namespace {
 
-const int16_t BANNER_ROW = 24;
 const uint32_t TEXT_STEP_MS = 100;
 const uint32_t PICTURE_STEP_MS = 30;
-const int16_t PICTURE_Y = 190;
 
 } // namespace
 
@@ -24,24 +22,7 @@ int16_t banner_length() {
     return n;
 }
 
-int16_t text_banner(int16_t start) {
-    if (start > 79) start = 79;
-    int seg = 0;
-    const char *ch = BANNER_TEXT[0].text;
-    int drawn = 0;
-    for (int16_t c = start; c < 80; c++) {
-        if (*ch == 0) {
-            if (++seg == BANNER_SEGMENTS) break; // after the tail: nothing more
-            ch = BANNER_TEXT[seg].text;
-        }
-        if (c >= 0) {
-            putcell(static_cast<uint8_t>(*ch), c, BANNER_ROW, BANNER_TEXT[seg].attr);
-            drawn++;
-        }
-        ch++;
-    }
-    return drawn ? static_cast<int16_t>(start - 1) : 79;
-}
+int16_t text_banner(int16_t start) { return text_banner_of(BANNER_TEXT, BANNER_SEGMENTS, start); }
 
 void main_loop() {
 #if TOVRA_MAILBOX
@@ -60,10 +41,12 @@ void main_loop() {
             begun = stepped = true;
             if (textmode) {
                 deadline = now + TEXT_STEP_MS;
+                trace_drawn(TRACE_DRAWN_BANNER, pos);
                 pos = text_banner(static_cast<int16_t>(pos));
             } else {
                 deadline = now + PICTURE_STEP_MS;
-                blit_direct(static_cast<int16_t>(pos), PICTURE_Y, banner_pic);
+                trace_drawn(TRACE_DRAWN_BANNER, pos);
+                blit_direct(static_cast<int16_t>(pos), BANNER_Y, banner_pic);
                 pos -= 1;
                 if (pos + pcx_width(banner_pic) < 0) pos = 320;
             }

@@ -150,7 +150,10 @@ void tell_roles() {
 
 void philosopher(uint32_t arg) {
     int16_t i = static_cast<int16_t>(arg);
-    if (textmode) draw_caption(i);
+    if (textmode) {
+        draw_caption(i);
+        trace_drawn(TRACE_DRAWN_CAPTION, i);
+    }
     for (;;) {
         think();
         take_forks(i);

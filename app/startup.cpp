@@ -8,6 +8,7 @@
 #include "pcx.h"
 #include "protocol.h"
 #include "random.h"
+#include "runfacts.h"
 #include "settings.h"
 #include "state.h"
 #include "trace.h"
@@ -30,6 +31,7 @@ void run_demo() {
         video_graphics();
         set_palette(table_pic);
     }
+    tell_display();
     clearscreen(0x07);
     draw_states();
     seed_random();

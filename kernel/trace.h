@@ -27,6 +27,10 @@ enum TraceKind : uint8_t {
     TR_PHIL,         // a philosopher 0-4; b its new state: 0 thinking, 1 hungry, 2 eating
     TR_ROLE,         // flags TRACE_OBJ_*; a key, address or id; b role; c philosopher; d value now
     TR_MARK,         // a any number, for whoever reads the trace to line up with
+    // What a replay needs to show the run in its own screens:
+    TR_TEXT,    // flags TRACE_TEXT_*; 16 bytes of a text in a, b, c; d the piece's number
+    TR_DISPLAY, // flags 1 for the text display, 0 for the pictures; the texts are all told
+    TR_DRAWN,   // flags TRACE_DRAWN_*: a drawing that the states do not tell; a where or whose
 };
 
 // Why the running task gave up the processor.
@@ -51,6 +55,19 @@ enum : uint8_t {
     TRACE_ROLE_FORK,            // a fork, a semaphore of value 1; c the fork's number
 };
 constexpr uint16_t TRACE_NOBODY = 0xFFFF;
+
+// The texts of a run, each in pieces of TRACE_TEXT_PIECE bytes; the piece
+// that holds the closing zero is the last.
+enum : uint8_t {
+    TRACE_TEXT_PICTURE = 1, // a picture's file name: the table, philosophers 1-5, the banner
+    TRACE_TEXT_BANNER,      // a segment of the text banner: its attribute byte, then its text
+};
+constexpr int TRACE_TEXT_PIECE = 16;
+
+enum : uint8_t {
+    TRACE_DRAWN_BANNER = 1, // a the banner's position as the main loop draws it (int32)
+    TRACE_DRAWN_CAPTION,    // a the philosopher whose caption its task has drawn
+};
 
 // 32 bytes, little-endian, as they lie at TRACE_SEG:0000h.
 struct TraceRecord {
@@ -94,6 +111,7 @@ TRACE_COLD void trace_put_voluntary();
 TRACE_COLD void trace_put_masked(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c,
                                  uint32_t d);
 TRACE_COLD void trace_put_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil);
+TRACE_COLD void trace_put_text(uint8_t what, const char *text);
 
 // ---- Kernel hooks; interrupts disabled.
 inline void trace_tick() {
@@ -149,4 +167,13 @@ inline void trace_role_sem(const uint16_t *counter, uint8_t role, int16_t phil) 
 }
 inline void trace_mark(uint64_t n) {
     if (trace_wanted()) trace_put_masked(TR_MARK, 0, n, 0, 0, 0);
+}
+inline void trace_text(uint8_t what, const char *text) {
+    if (trace_wanted()) trace_put_text(what, text);
+}
+inline void trace_display(bool text) {
+    if (trace_wanted()) trace_put_masked(TR_DISPLAY, text ? 1 : 0, 0, 0, 0, 0);
+}
+inline void trace_drawn(uint8_t what, int32_t where) {
+    if (trace_wanted()) trace_put_masked(TR_DRAWN, what, uint64_t(uint32_t(where)), 0, 0, 0);
 }

@@ -8,7 +8,9 @@ void on_start() { observe_start_from_environment(); }
 
 void on_end(int sig) { observe_end(sig); }
 
-const PcObserver OBSERVER = {on_start, on_end};
+void on_capture(const char *file) { observe_captured(file); }
+
+const PcObserver OBSERVER = {on_start, on_end, on_capture};
 
 struct Register {
     Register() { pc_register_observer(&OBSERVER); }

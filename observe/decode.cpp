@@ -9,7 +9,7 @@ bool decode(const PcTraceEntry &entry, Event *out) {
     memcpy(&out->r, entry.bytes, sizeof(TraceRecord));
     out->host_ns = entry.host_ns;
     out->dropped = entry.dropped;
-    return out->r.kind >= TR_TICK && out->r.kind <= TR_MARK;
+    return out->r.kind >= TR_TICK && out->r.kind <= TR_DRAWN;
 }
 
 namespace {
@@ -30,7 +30,10 @@ const char *const KINDS[] = {"?",
                              "idle",
                              "phil",
                              "role",
-                             "mark"};
+                             "mark",
+                             "text",
+                             "display",
+                             "drawn"};
 const char *const OBJECTS[] = {"?", "task", "sem", "mbox"};
 
 // Semaphores by address are told apart in a test by their last digits.
@@ -47,7 +50,7 @@ std::string key_text(uint64_t k) {
 
 std::string describe(const Event &e) {
     const TraceRecord &r = e.r;
-    const char *kind = r.kind <= TR_MARK ? KINDS[r.kind] : "?";
+    const char *kind = r.kind <= TR_DRAWN ? KINDS[r.kind] : "?";
     switch (r.kind) {
     case TR_TICK:
         return printed("tick %u", r.msclock);
@@ -90,6 +93,13 @@ std::string describe(const Event &e) {
     }
     case TR_MARK:
         return printed("mark %llu", (unsigned long long)r.a);
+    case TR_TEXT:
+        return printed("text %u %u", r.flags, r.d);
+    case TR_DISPLAY:
+        return r.flags ? "display texto" : "display imagenes";
+    case TR_DRAWN:
+        return printed("%s %d", r.flags == TRACE_DRAWN_CAPTION ? "caption" : "banner",
+                       int32_t(uint32_t(r.a)));
     default:
         return printed("? %u", r.kind);
     }

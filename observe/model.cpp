@@ -137,6 +137,11 @@ void Model::apply(const Event &e) {
     case TR_MARK:
         TELL(marked(*this, r.a));
         break;
+    case TR_TEXT:
+    case TR_DISPLAY:
+    case TR_DRAWN:
+        TELL(shown(*this, r));
+        break;
     default:
         ++unknown;
     }

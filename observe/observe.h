@@ -132,6 +132,8 @@ class Listener {
     virtual void deadlocked(const Model &, const Deadlock &) {}
     virtual void lost(const Model &, uint32_t /*n*/) {}
     virtual void marked(const Model &, uint64_t /*n*/) {}
+    // What the screen showed besides the states: its texts, which display, the banner.
+    virtual void shown(const Model &, const TraceRecord &) {}
     virtual void finished(const Model &) {}
 };
 
@@ -241,6 +243,9 @@ bool observe_start(const char *trace_path, const char *report_path, bool panel =
 // The settings TOVRA_TRACE and TOVRA_REPORT, relative to where the program
 // started; recorded for the panel alone where the front end may show it.
 void observe_start_from_environment();
+// A capture of the screen was saved in `file` (any thread): the trace marks
+// it after the records written so far.
+void observe_captured(const char *file);
 // Returns once every record written so far has been read (false after a minute).
 bool observe_sync();
 // Finishes both files and returns when they are complete, or after a few

@@ -60,6 +60,9 @@ struct Session {
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
     bool held = false; // under lock: the front end holds the panel at an instant
+    // Captures of the screen, by the records written before each, for the
+    // trace to place among them (under lock).
+    std::deque<std::pair<uint64_t, std::string>> captures;
 };
 
 Session *session = nullptr;
@@ -75,6 +78,7 @@ void open_files(Session &s) {
         if (s.trace) {
             setvbuf(s.trace, nullptr, _IOFBF, 1 << 20);
             s.model.listen(s.tef = new TefWriter(s.trace));
+            s.tef->header(s.program, TOVRA_VERSION);
         } else {
             host_note_post(error);
         }
@@ -85,8 +89,16 @@ void open_files(Session &s) {
     }
 }
 
+// The captures taken once `read` records had been written.
+void place_captures(Session &s, uint64_t read) {
+    while (!s.captures.empty() && s.captures.front().first <= read) {
+        if (s.tef) s.tef->capture(s.model.now().ns, s.captures.front().second);
+        s.captures.pop_front();
+    }
+}
+
 // Under s.lock: the records up to `upto` at most, a batch of them. The files
-// are opened with the first record.
+// are opened with the first record; the captures are placed among them.
 size_t pump_locked(Session &s, uint64_t upto) {
     uint64_t read = s.read.load(std::memory_order_relaxed);
     if (upto <= read) return 0;
@@ -94,8 +106,13 @@ size_t pump_locked(Session &s, uint64_t upto) {
         pc_trace_drain(s.batch.data(), size_t(std::min<uint64_t>(s.batch.size(), upto - read)));
     if (n > 0 && !s.opened) open_files(s);
     Event e;
-    for (size_t i = 0; i < n; ++i)
-        if (decode(s.batch[i], &e)) s.model.apply(e);
+    for (size_t i = 0; i < n; ++i) {
+        place_captures(s, read + i);
+        if (!decode(s.batch[i], &e)) continue;
+        s.model.apply(e);
+        if (s.tef) s.tef->record(e, s.model.now().ns);
+    }
+    place_captures(s, read + n);
     s.read.fetch_add(n, std::memory_order_release);
     return n;
 }
@@ -335,6 +352,19 @@ bool observe_sync() {
         sleep_ms(1);
     }
     return true;
+}
+
+void observe_captured(const char *file) {
+    Session *s = session;
+    if (!s || !s->trace) return;
+    uint64_t written = pc_trace_written();
+    std::string name = file;
+    name = name.substr(name.rfind('/') + 1);
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->captures.push_back({written, name});
+    }
+    poke(*s);
 }
 
 void observe_end(int sig) {

@@ -34,6 +34,13 @@ class TefWriter : public Listener {
     void lost(const Model &, uint32_t n) override;
     void marked(const Model &, uint64_t n) override;
 
+    // For a replay (tef_replay.cpp): which program wrote the trace, first;
+    // each record as the port gave it, after the model took it; a capture
+    // of the screen taken after the records written so far.
+    void header(const std::string &program, const char *version);
+    void record(const Event &e, uint64_t ns);
+    void capture(uint64_t ns, const std::string &file);
+
   private:
     // One event: begun, given its arguments, then written.
     void start(const char *ph, int pid, int tid, uint64_t ns, const std::string &name);

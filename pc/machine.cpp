@@ -294,3 +294,8 @@ void pc_register_observer(const PcObserver *ob) {
     observer = ob;
     if (powered && ob && ob->start) ob->start();
 }
+
+void pc_capture_taken(const char *file) {
+    const PcObserver *ob = observer.load();
+    if (ob && ob->captured) ob->captured(file);
+}

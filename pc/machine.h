@@ -164,11 +164,14 @@ uint64_t pc_trace_dropped();
 
 // ---- Whoever records the run (observe/) registers here, as a front end does.
 struct PcObserver {
-    void (*start)();      // at power-on, after the front end's start
-    void (*end)(int sig); // the machine ends: sig 0 at a normal exit, else the
-                          // signal that ends it; async-signal-safe
+    void (*start)();                    // at power-on, after the front end's start
+    void (*end)(int sig);               // the machine ends: sig 0 at a normal exit, else the
+                                        // signal that ends it; async-signal-safe
+    void (*captured)(const char *file); // a capture of the screen was saved (any thread)
 };
 void pc_register_observer(const PcObserver *ob);
+// A front end saved a capture of the screen in `file`: told to the observer.
+void pc_capture_taken(const char *file);
 
 // The folder the program was started from (power-on moves to the pictures').
 const char *pc_start_dir();

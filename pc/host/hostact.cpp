@@ -33,6 +33,12 @@ std::string capture_with_panel(const VideoSnapshot &video, std::string &line) {
     return capture_save_with_panel(*fresh, panel, line);
 }
 
+// A trace that is being written marks the capture among its records.
+std::string told(const std::string &file) {
+    if (!file.empty()) pc_capture_taken(file.c_str());
+    return file;
+}
+
 } // namespace
 
 std::string host_act(HostAction action, const VideoSnapshot &video, std::string &line) {
@@ -41,9 +47,9 @@ std::string host_act(HostAction action, const VideoSnapshot &video, std::string 
     case HostAction::NONE:
         break;
     case HostAction::CAPTURE:
-        return capture_save(video, line);
+        return told(capture_save(video, line));
     case HostAction::CAPTURE_PANEL:
-        return capture_with_panel(video, line);
+        return told(capture_with_panel(video, line));
     case HostAction::PAUSE:
         pc_clock_pause(!pc_clock_paused());
         break;

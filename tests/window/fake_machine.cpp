@@ -53,6 +53,7 @@ double pc_clock_faster(int dir) {
     fflush(stdout);
     return speed;
 }
+void pc_capture_taken(const char *) {}
 
 uint8_t *fake_frame() { return frame; }
 void fake_set_dac(const uint8_t in[DAC_BYTES]) {
