@@ -33,7 +33,10 @@ Replay replay;
 ReplayView view;
 std::atomic<uint64_t> moves{1};
 
-bool panel_source(PanelText &out, uint64_t *version) {
+// The replay's screen and panel come from one recorded instant, under one
+// lock: whatever the front end asks for is whole.
+bool panel_source(PanelText &out, uint64_t *version, uint64_t, bool *whole) {
+    if (whole) *whole = true;
     LiveClock c{pc_clock_paused(), pc_speed()};
     uint64_t speed_bits;
     memcpy(&speed_bits, &c.speed, sizeof speed_bits);
@@ -206,7 +209,7 @@ int main(int argc, char **argv) {
     }
     view.cut = run.cut;
     view.program = run.program + " " + run.version;
-    panel_set_source(panel_source);
+    panel_set_source(panel_source, nullptr);
     pc_clock_pause(true);
     if (run.text) {
         char name[] = "tovra_repeticion", text[] = "-t";
