@@ -8,7 +8,8 @@ namespace {
 
 // Every track has a tid of its own across the file, as a viewer that keys
 // threads by tid alone (Linux's way) needs: the scheduler 1, the
-// philosophers 2 to 6, the tasks from 10. Counters and the process's own
+// philosophers 2 to 6, the port's records for a replay 7 (tef_replay.cpp),
+// the tasks from 10. Counters and the process's own
 // records, which are no thread's, stand at 0.
 constexpr int TASKS_PID = 1, PHILS_PID = 2;
 constexpr int SCHEDULER_TID = 1, PHIL_TID = 2;

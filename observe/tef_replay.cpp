@@ -6,7 +6,9 @@
 #include <cinttypes>
 
 namespace {
-constexpr int RECORDS_PID = 3, RECORDS_TID = 1;
+// A tid of its own across the file (tef.cpp): between the philosophers and
+// the tasks.
+constexpr int RECORDS_PID = 3, RECORDS_TID = 7;
 } // namespace
 
 void TefWriter::header(const std::string &program, const char *version) {

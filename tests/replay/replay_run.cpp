@@ -91,8 +91,9 @@ bool record_run(const std::string &prog, const std::vector<std::string> &args,
             }
         }
         live.write_bytes(keys::F12);
-        if (!wait_until([&] { return count_of(read_text(out), "Captura guardada") == i + 1; },
-                        PATIENCE_S)) {
+        if (!wait_until(
+                [&] { return count_of(read_text(out), "TOVRA: captura guardada") == i + 1; },
+                PATIENCE_S)) {
             why = "no capture " + std::to_string(i + 1) + "\n" + read_text(out);
             return false;
         }
@@ -123,7 +124,7 @@ std::string ReplayRun::output() const { return read_text(dir + "/out"); }
 std::string ReplayRun::shot(const char *key) {
     child->write_bytes(key);
     taken++;
-    if (!wait_until([&] { return count_of(output(), "Captura guardada") == size_t(taken); },
+    if (!wait_until([&] { return count_of(output(), "TOVRA: captura guardada") == size_t(taken); },
                     PATIENCE_S))
         return "";
     char name[32];
