@@ -4,6 +4,7 @@
 // the palette, and nothing of it stays once the terminal is given back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -101,7 +102,11 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     };
     int scene = standing();
     std::string seen = std::to_string(scene); // the scenes met, for a failure's message
-    for (int steps = 0; steps < 60 && scene != Captures::NONE; steps++) {
+    // A loaded host may take fewer ticks of a burst of F6 than were sent (a
+    // tick still under way when the next press comes): the steps are bounded
+    // by time, not by count, and each moves the clock on by at least a tick.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+    while (scene != Captures::NONE && std::chrono::steady_clock::now() < deadline) {
         if (scene >= 0) {
             std::string got, want;
             for (int phil = 0; phil < 5; phil++) want += char('0' + state_of(scene, phil));
