@@ -74,6 +74,13 @@ bool record_run(const std::string &prog, const std::vector<std::string> &args,
                {"TOVRA_SCREEN=headless", "TOVRA_PAUSE=1", "TOVRA_TRACE=" + rec.trace,
                 "TOVRA_CAPTURE_DIR=" + rec.dir},
                rec.dir, out);
+    // The first F6 once the system rests in its own task: one pressed during
+    // a slow start-up is a tick the BIOS takes before the kernel has hooked
+    // the timer, which no record tells.
+    if (!wait_until([&] { return progress(rec.trace).resting; }, PATIENCE_S)) {
+        why = "the run never came to rest before its first tick\n" + read_text(out);
+        return false;
+    }
     int done = 0;
     for (size_t i = 0; i < ticks.size(); i++) {
         // One tick at a time, as a person presses F6, each taken to its rest.
