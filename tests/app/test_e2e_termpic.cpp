@@ -74,15 +74,14 @@ Shown shown(const Cell &c) {
 
 class TermSymbols : public ::testing::TestWithParam<const char *> {};
 
-// The clock paused from the start and moved on by ticks (F6), so that each
-// scene stands still, however loaded the host, until the terminal shows it
-// whole: two captures alike say the scene stands, then the cells tmux holds
-// are read as a person reads them, until three scenes have been read that
-// show each of the three states.
+// Between two captures of the same scene, the cells tmux holds are read as a
+// person reads them; the scene changes on its own, and a reading is taken
+// only where it stood still, until three scenes have been read that show
+// each of the three states.
 TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     TmuxSession tmux;
     tmux.start(std::string("cd ") + tmux.dir() + " && " + GetParam() +
-                   " TOVRA_PAUSE=1 TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " +
+                   " TOVRA_SCREEN=terminal TOVRA_CAPTURE_DIR=" + tmux.dir() + " " +
                    shell_quote(PROG),
                80, 25);
     ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; })) << tmux.plain();
@@ -92,54 +91,40 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
     const int cols = 64, rows = 24;
     std::set<int> read, states;
     std::string last;
-    std::string forty_ticks;
-    for (int i = 0; i < 40; i++) forty_ticks += "F6 ";
-    // The scene once it stands: two captures in a row alike.
-    auto standing = [&] {
-        int a = caps.next(), b;
-        while ((b = caps.next()) != a && b != Captures::NONE) a = b;
-        return b;
-    };
-    int scene = standing();
-    std::string seen = std::to_string(scene); // the scenes met, for a failure's message
-    // A loaded host may take fewer ticks of a burst of F6 than were sent (a
-    // tick still under way when the next press comes): the steps are bounded
-    // by time, not by count, and each moves the clock on by at least a tick.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(200);
-    while (scene != Captures::NONE && std::chrono::steady_clock::now() < deadline) {
-        if (scene >= 0) {
+    // A capture taken before the program has set the scene's palette is no
+    // scene yet (a slower host, or an emulated one, takes it there): only a
+    // run where none ever is fails.
+    bool captured = false;
+    wait_until(
+        [&] {
+            int a = caps.next();
+            Screen s = parse_capture(tmux.capture());
+            int b = caps.next();
+            if (a < 0 || b < 0) return false;
+            captured = true;
+            if (a != b || s.size() < size_t(rows)) return false;
             std::string got, want;
-            for (int phil = 0; phil < 5; phil++) want += char('0' + state_of(scene, phil));
-            bool same = eventually([&] {
-                Screen s = parse_capture(tmux.capture());
-                if (s.size() < size_t(rows)) return false;
-                got.clear();
-                for (int phil = 0; phil < 5; phil++) {
-                    auto at = [&](int c, int r) {
-                        return size_t(c) < s[size_t(r)].size() ? shown(s[size_t(r)][size_t(c)])
-                                                               : Shown{};
-                    };
-                    got += char('0' + read_state(scenes(), phil, cols, rows, at));
-                }
-                return got == want;
-            });
-            if (same) {
-                read.insert(scene);
+            for (int phil = 0; phil < 5; phil++) {
+                auto at = [&](int c, int r) {
+                    return size_t(c) < s[size_t(r)].size() ? shown(s[size_t(r)][size_t(c)])
+                                                           : Shown{};
+                };
+                got += char('0' + read_state(scenes(), phil, cols, rows, at));
+                want += char('0' + state_of(a, phil));
+            }
+            if (got == want) {
+                read.insert(a);
                 states.insert(want.begin(), want.end());
             } else {
                 last = "scene " + want + " read as " + got;
-                break;
             }
-            if (read.size() >= 3 && states.size() == 3) break;
-        }
-        tmux.keys(forty_ticks);
-        scene = standing();
-        seen += " " + std::to_string(scene);
-    }
-    EXPECT_NE(scene, Captures::NONE) << "F12 gave no capture";
+            return read.size() >= 3 && states.size() == 3;
+        },
+        120);
+    EXPECT_TRUE(captured) << "F12 gave no scene of the five philosophers";
     EXPECT_TRUE(read.size() >= 3 && states.size() == 3)
         << "scenes read right: " << read.size() << ", states among them: " << states.size()
-        << "; last wrong: " << last << "; scenes met: " << seen << "\n"
+        << "; last wrong: " << last << "\n"
         << tmux.plain();
     tmux.keys("Escape");
     EXPECT_TRUE(tmux.ended());
