@@ -30,8 +30,9 @@ half() {
 #   measure what the program holds;
 # - it runs the code some ten times slower: the runs of the real timer at
 #   2000 to 4000 times the PC's rate, whose bounds are the kernel's under a
-#   host that keeps pace (the same runs with ticks raised by hand stay in).
-ARM64_LEAVES_OUT='Signals/EverySignal\.|Ends\.EverySignalThatWouldEnd|NoThreadForTheScreen|MemoryLimited|HugeClaim|LoaderProcess\.HeaderErrors|SmallStackLimit|AStackTooSmall|StandardInputClosed|LongRun\.HostTimerFast|Soak\.|SpeedsAtTheEndsOfTheRange'
+#   host that keeps pace (the same runs with ticks raised by hand stay in),
+#   and the run at 1000 times that must fill a small disk within its minute.
+ARM64_LEAVES_OUT='Signals/EverySignal\.|Ends\.EverySignalThatWouldEnd|NoThreadForTheScreen|MemoryLimited|HugeClaim|LoaderProcess\.HeaderErrors|SmallStackLimit|AStackTooSmall|StandardInputClosed|LongRun\.HostTimerFast|Soak\.|SpeedsAtTheEndsOfTheRange|ADiskThatFills'
 
 CTEST_ARGS=("$@")
 HALF_ARGS=()
