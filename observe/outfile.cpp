@@ -355,8 +355,3 @@ std::string outfile_text_not_written(const OutTarget &t, int err) {
     return std::string("TOVRA: no se pudo escribir ") + t.what + " (" + said_name(t) +
            "): " + outfile_reason(err) + ".";
 }
-
-std::string outfile_text_same() {
-    return "TOVRA: TOVRA_TRACE y TOVRA_REPORT nombran el mismo fichero; solo se escribe el "
-           "registro.";
-}

@@ -56,7 +56,7 @@ bool outfile_replace(const OutTarget &t, const std::string &content, std::string
 std::string outfile_text_refused(const OutTarget &t, const std::string &why);
 std::string outfile_text_cut(const OutTarget &t, int err);
 std::string outfile_text_not_written(const OutTarget &t, int err);
-std::string outfile_text_same();
+
 std::string outfile_reason(int err);
 // A name as a line may show it: control characters escaped, a long one cut.
 std::string outfile_shown(const std::string &path);

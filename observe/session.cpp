@@ -295,11 +295,13 @@ bool start_session(const char *trace_given, const char *trace_path, const char *
     if (session) return true;
     OutTarget trace_at, report_at;
     bool trace = trace_path && *trace_path &&
-                 outfile_check("TOVRA_TRACE", "el registro", trace_given, trace_path, trace_at);
+                 outfile_check("TOVRA_TRACE", message(Msg::RECORD_THE_TRACE).text, trace_given,
+                               trace_path, trace_at);
     bool report = report_path && *report_path &&
-                  outfile_check("TOVRA_REPORT", "el informe", report_given, report_path, report_at);
+                  outfile_check("TOVRA_REPORT", message(Msg::RECORD_THE_REPORT).text, report_given,
+                                report_path, report_at);
     if (trace && report && trace_at.identity == report_at.identity && !trace_at.discard) {
-        fprintf(stderr, "%s\n", outfile_text_same().c_str());
+        msg_line(Msg::RECORD_SAME_FILE);
         report = false;
     }
     if (!trace && !report && !panel) return false;

@@ -11,36 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "deadlock_facts.h"
 #include "tmux_session.h"
 
 namespace {
 
 constexpr int COLS = 120, ROWS = 30, PANEL_COL = 80, PANEL_COLS = 36, PANEL_ROWS = 25;
-
-std::string in_quotes(const std::string &s) { return "'" + s + "'"; }
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-}
-
-std::map<std::string, std::string> facts(const std::string &text) {
-    std::map<std::string, std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
-
-// "12,345 s" as milliseconds.
-long ms_of(const std::string &s) {
-    size_t comma = s.find(',');
-    if (comma == std::string::npos) return -1;
-    return std::stol(s.substr(0, comma)) * 1000 + std::stol(s.substr(comma + 1, 3));
-}
 
 class Deadlock : public ::testing::TestWithParam<int> {
   protected:
@@ -73,8 +49,8 @@ class Deadlock : public ::testing::TestWithParam<int> {
 
 TEST_P(Deadlock, NamedAtOnceOnThePanelAsTheTraceTellsItAndTheRestRunsOn) {
     std::string trace = tmux.dir() + "/trace.json", report = tmux.dir() + "/report.html";
-    tmux.start("env TOVRA_SPEED=100 TOVRA_TRACE=" + in_quotes(trace) +
-                   " TOVRA_REPORT=" + in_quotes(report) + " " + in_quotes(PROG) + " -t",
+    tmux.start("env TOVRA_SPEED=100 TOVRA_TRACE=" + shell_quote(trace) +
+                   " TOVRA_REPORT=" + shell_quote(report) + " " + shell_quote(PROG) + " -t",
                COLS, ROWS);
     std::string head, cycle;
     ASSERT_TRUE(eventually([&] { return find("INTERBLOQUEO a los ", &head, &cycle); }, 60))
@@ -106,8 +82,7 @@ TEST_P(Deadlock, NamedAtOnceOnThePanelAsTheTraceTellsItAndTheRestRunsOn) {
     EXPECT_EQ(tmux.exit_status(), 0);
     EXPECT_EQ(tmux.stty_after(), tmux.stty_before());
 
-    auto f = facts(shell_output("python3 " + in_quotes(DEADLOCK_TRACE) + " " + in_quotes(trace) +
-                                " " + in_quotes(report)));
+    auto f = deadlock_facts(trace, report);
     EXPECT_EQ(f["philosophers_blocked_on_a_fork"], "5");
     EXPECT_EQ(f["philosophers_holding_one_fork"], "5");
     EXPECT_EQ(f["forks_held"], "5");

@@ -7,36 +7,13 @@
 #include <map>
 #include <sstream>
 
+#include "deadlock_facts.h"
 #include "decode.h"
 #include "panel_read.h"
 #include "tmux_session.h"
 #include "x11_session.h"
 
 namespace {
-
-std::string in_quotes(const std::string &s) { return "'" + s + "'"; }
-
-std::map<std::string, std::string> facts(const std::string &text) {
-    std::map<std::string, std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
-
-std::string trim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    while (!s.empty() && s.front() == ' ') s.erase(s.begin());
-    return s;
-}
-
-long ms_of(const std::string &s) {
-    size_t comma = s.find(',');
-    if (comma == std::string::npos) return -1;
-    return std::stol(s.substr(0, comma)) * 1000 + std::stol(s.substr(comma + 1, 3));
-}
 
 TEST(DeadlockWindow, AnF4CaptureNamesTheCycleOfTheTrace) {
     Xvfb x;
@@ -50,7 +27,7 @@ TEST(DeadlockWindow, AnF4CaptureNamesTheCycleOfTheTrace) {
     ASSERT_FALSE(id.empty()) << read_text(out);
     std::map<std::string, std::string> f;
     auto look = [&] {
-        f = facts(shell_output("python3 " + in_quotes(DEADLOCK_TRACE) + " " + in_quotes(trace)));
+        f = deadlock_facts(trace);
         return !f["instant_cycle"].empty();
     };
     ASSERT_TRUE(wait_until(look, 120)) << read_text(out);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "feed.h"
 #include "kernel.h"
 #include "live.h"
 #include "machine.h"
@@ -57,16 +58,6 @@ void on_redraw() {
             if (holding[i] != (left_first ? FORK_LEFT : FORK_RIGHT)) fault("the second fork first");
         }
     }
-}
-
-std::vector<PcTraceEntry> batch(1 << 14);
-
-void feed(Model &m) {
-    size_t n = pc_trace_drain(batch.data(), batch.size());
-    ASSERT_LT(n, batch.size());
-    Event e;
-    for (size_t i = 0; i < n; i++)
-        if (decode(batch[i], &e)) m.apply(e);
 }
 
 bool panel_says_deadlock(const PanelText &p) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "feed.h"
 #include "kernel.h"
 #include "live.h"
 #include "machine.h"
@@ -207,16 +208,6 @@ void check_clock(const PanelText &p, long ticks) {
     EXPECT_EQ(head[3], "x1");
     ASSERT_GE(figures.size(), 2u);
     EXPECT_EQ(figures[1], std::to_string(ticks));
-}
-
-std::vector<PcTraceEntry> batch(1 << 14);
-
-void feed(Model &m) {
-    size_t n = pc_trace_drain(batch.data(), batch.size());
-    ASSERT_LT(n, batch.size());
-    Event e;
-    for (size_t i = 0; i < n; i++)
-        if (decode(batch[i], &e)) m.apply(e);
 }
 
 TEST(LivePanel, ShowsWhatTheKernelHoldsAfterEveryTick) {
