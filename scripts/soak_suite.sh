@@ -10,6 +10,10 @@
 # kept with its log. TOVRA_SOAK_CORES: the two-core runs' cores (default 0,1).
 # TOVRA_SOAK_STRESS=0: the loaded runs start no stress-ng of their own, for
 # several soaks side by side under one that the caller keeps running.
+# The clones are of one commit, so their builds are alike file for file:
+# with ccache installed each file is compiled once for all the runs (in
+# TOVRA_SOAK_DIR), and the time goes to the tests. TOVRA_SOAK_CCACHE=0 builds
+# every clone from nothing.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 set +e
 loaded=${1:-10}
@@ -20,6 +24,12 @@ base=${TOVRA_SOAK_DIR:-$(mktemp -d /tmp/tovra-soak-XXXXXX)}
 work="$base/Mis documentos/cursos de sistemas operativos 2027/practica de la cena de los filosofos/copias de prueba"
 mkdir -p "$work"
 cores=${TOVRA_SOAK_CORES:-0,1}
+if [ "${TOVRA_SOAK_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+    # Paths below the clones' folder are hashed relative to the build, so
+    # that clones under different names share their objects.
+    export CCACHE_DIR="$base/ccache" CCACHE_BASEDIR="$work" CCACHE_NOHASHDIR=true
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 [ -n "$(git -C "$TOP" status --porcelain)" ] &&
     echo "Aviso: lo no confirmado en $TOP no entra en las copias; se prueba $commit." >&2
 
@@ -68,5 +78,6 @@ done
 echo "=== $commit, $(nproc) nucleos; cargada: stress-ng --cpu $(nproc); dos nucleos: taskset -c $cores"
 echo "=== copias en \"$work\" (${#work} caracteres y el nombre de la prueba)"
 printf '%s\n' "${results[@]}"
+[ -n "${CCACHE_DIR:-}" ] && echo "=== ccache: $(ccache --print-stats 2>/dev/null | awk -F'\t' '$1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { h += $2 } $1 == "cache_miss" { m = $2 } END { printf "%d objetos de la cache, %d compilados", h, m }')"
 [ $failed -eq 0 ] && rmdir -p "$work" 2>/dev/null
 exit $failed
