@@ -13,12 +13,8 @@ BUILD=$(cd "${1:-$TOP/build}" && pwd)
 PROG=$BUILD/app/${TOVRA_PROGRAM:-tovra_semaforos}
 NAME=${TOVRA_SHOT_NAME:-screen-panel}
 WAIT=${TOVRA_SHOT_WAIT:-12} # seconds of the demonstration before the picture is taken
-XDISPLAY=:$((70 + $$ % 10))
-Xvfb "$XDISPLAY" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null' EXIT
-export DISPLAY=$XDISPLAY
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+source "$TOP/scripts/xvfb.sh"
+xvfb_start 1600x1000x24
 
 # window_of PID: the visible window of that process, once it is there.
 window_of() {

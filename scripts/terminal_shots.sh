@@ -8,11 +8,8 @@ TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${1:-$TOP/build}
 PROG=$BUILD/app/tovra_semaforos
 WAIT=${TOVRA_SHOT_WAIT:-12} # seconds of the demonstration before the picture is taken
-XDISPLAY=:$((80 + $$ % 10))
-Xvfb "$XDISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null' EXIT
-export DISPLAY=$XDISPLAY
+source "$TOP/scripts/xvfb.sh"
+xvfb_start 1024x768x24
 
 # shot NAME TERM_PICTURE: the xterm window after WAIT seconds, as docs/NAME.png.
 shot() {
