@@ -471,6 +471,11 @@ void Model::finish() {
     if (run != TRACE_NOBODY) {
         TaskView &t = task_at(run);
         TELL(run_ended(*this, t, WHY_END, stamp));
+    } else if (stopped != TRACE_NOBODY) {
+        // The run ended while the scheduler was idle, before the switch that
+        // says why the task stopped: it stopped when the idling began.
+        TELL(run_ended(*this, task_at(stopped), WHY_END, stopped_at));
+        stopped = TRACE_NOBODY;
     }
     for (PhilView &p : phils) p.ms_in[p.state] += stamp.ms - p.since.ms;
     if (phil_seen) count_eating();

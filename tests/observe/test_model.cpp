@@ -4,6 +4,7 @@
 // then says.
 #include "observe.h"
 #include "report.h"
+#include "tef.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,39 @@ TEST(Model, SchedulerIdleStopsTheTaskWhenItBeginsAndTheSwitchTellsWhy) {
     EXPECT_EQ(f.model.task(1)->wake, 200u);
     EXPECT_EQ(f.model.ticks, 1u);
     EXPECT_EQ(f.model.switches, 2u);
+}
+
+// Ended while the scheduler idles, before the switch that says why the task
+// stopped (ESC or a signal as the start-up's first task sleeps): the task's
+// run is still closed, at the idling's start, and the trace's last slice too.
+TEST(Model, ARunEndedWhileTheSchedulerIdlesClosesTheStoppedTask) {
+    Feed f;
+    Told told;
+    f.model.listen(&told);
+    std::string trace;
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buf, &size);
+    TefWriter tef(out);
+    f.model.listen(&tef);
+    f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);   // ns 2000
+    f.put(TR_TASK_CREATED, 0, 1);               // 3000
+    f.put(TR_SWITCH, TRACE_SLICE, 0, 0, 1, 55); // 4000: 1 runs
+    f.put(TR_IDLE, TRACE_ENTER, 0, 0, 0, 55);   // 5000: nothing ready, the end comes
+    f.model.finish();
+    tef.end(f.model, "interrumpido (SIGINT)");
+    fclose(out);
+    trace.assign(buf, size);
+    free(buf);
+    std::vector<std::string> want = {"runs 0 @0", "stops 0 rodaja agotada @2000", "runs 1 @2000",
+                                     "idle 3000-3000", "stops 1 fin del registro @3000"};
+    EXPECT_EQ(told.lines, want);
+    auto count = [&](const std::string &s) {
+        size_t n = 0;
+        for (size_t at = trace.find(s); at != std::string::npos; at = trace.find(s, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\"ph\":\"B\""), count("\"ph\":\"E\"")) << trace;
 }
 
 TEST(Model, LostRecordsAreCountedAndTheRunningTaskFoundAgain) {
