@@ -219,7 +219,6 @@ void finish(Session &s) {
 
 void *run(void *) {
     Session &s = *session;
-    if (s.panel) s.model.listen(&s.live);
     size_t drained = 0;
     while (!s.quit.load()) {
         wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
@@ -317,6 +316,9 @@ bool start_session(const char *trace_given, const char *trace_path, const char *
     session->panel = panel;
     session->program = program_name();
     if (pipe2(session->wake, O_CLOEXEC | O_NONBLOCK) != 0) session->wake[0] = session->wake[1] = -1;
+    // Before either thread can feed the model: the front end's may, from its
+    // first look, while this thread starts.
+    if (panel) session->model.listen(&session->live);
     if (!start_thread(*session)) {
         give_up(session);
         session = nullptr;
