@@ -60,6 +60,7 @@ struct Session {
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
     bool held = false; // under lock: the front end holds the panel at an instant
+    bool finished = false; // under lock: the files are closed, the model told it all
     // Captures of the screen, by the records written before each, for the
     // trace to place among them (under lock).
     std::deque<std::pair<uint64_t, std::string>> captures;
@@ -101,7 +102,7 @@ void place_captures(Session &s, uint64_t read) {
 // are opened with the first record; the captures are placed among them.
 size_t pump_locked(Session &s, uint64_t upto) {
     uint64_t read = s.read.load(std::memory_order_relaxed);
-    if (upto <= read) return 0;
+    if (upto <= read || s.finished) return 0;
     size_t n =
         pc_trace_drain(s.batch.data(), size_t(std::min<uint64_t>(s.batch.size(), upto - read)));
     if (n > 0 && !s.opened) open_files(s);
@@ -193,6 +194,9 @@ void finish(Session &s) {
     // run had begun, and its files say how it ended.
     if (!s.opened && s.end_sig.load() != 0) open_files(s);
     s.model.finish();
+    // A signal's end may leave the front end looking on: its panel shows the
+    // model as it ended, and nothing more reaches the closed files.
+    s.finished = true;
     std::string how = ending_text(s.end_sig.load());
     std::vector<std::string> said;
     if (s.tef) {
