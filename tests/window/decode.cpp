@@ -3,8 +3,11 @@
 #include "shell_quote.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +49,24 @@ bool decode_png(const std::vector<uint8_t> &png, Decoded &out) {
     return ok;
 }
 
+namespace {
+// The folders go when the test's process ends, its captures and traces with
+// them, unless a test failed: the messages then name what is in them.
+void remove_at_exit(const std::string &dir) {
+    static auto *dirs = new std::vector<std::string>;
+    static const pid_t owner = getpid();
+    static const bool registered = atexit([] {
+        if (getpid() != owner || ::testing::UnitTest::GetInstance()->Failed()) return;
+        std::error_code ignored;
+        for (const std::string &d : *dirs) std::filesystem::remove_all(d, ignored);
+    }) == 0;
+    if (registered) dirs->push_back(dir);
+}
+} // namespace
+
 std::string make_temp_dir() {
     char tmpl[] = "/tmp/tovra-window-XXXXXX";
-    return mkdtemp(tmpl) ? tmpl : "";
+    if (!mkdtemp(tmpl)) return "";
+    remove_at_exit(tmpl);
+    return tmpl;
 }

@@ -14,5 +14,6 @@ struct Decoded {
 // False when Pillow cannot read the data.
 bool decode_png(const std::vector<uint8_t> &png, Decoded &out);
 bool decode_png_file(const std::string &path, Decoded &out);
-// A fresh empty directory under the system's temporary one.
+// A fresh empty directory under the system's temporary one, removed when the
+// process ends unless a test failed.
 std::string make_temp_dir();
