@@ -42,6 +42,7 @@ enum class Msg : uint8_t {
     SIZE_ROWS,
     SIZE_OR,
     WINDOW_TOO_SMALL,
+    WINDOW_KEEPS_SIZE,
     PANEL_NOTHING,
     // Captures.
     CAPTURE_SAVED,
