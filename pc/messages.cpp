@@ -50,6 +50,7 @@ const MsgText MESSAGES[] = {
     {Msg::SIZE_OR, P, "%s o a %s"},
     {Msg::WINDOW_TOO_SMALL, N, "Panel: agrande la ventana."},
     {Msg::WINDOW_KEEPS_SIZE, N, "Ventana maximizada: F9 no cambia su tamaño."},
+    {Msg::PACE_SHORT, N, "El reloj va a %s, no a los %s pedidos: este ordenador no da para más."},
     {Msg::PANEL_NOTHING, N, "Nada informa al panel."},
     {Msg::CAPTURE_SAVED, N, "Captura guardada en %s"},
     {Msg::CAPTURE_FAILED, N, "No se pudo guardar la captura: %s"},

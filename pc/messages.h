@@ -43,6 +43,7 @@ enum class Msg : uint8_t {
     SIZE_OR,
     WINDOW_TOO_SMALL,
     WINDOW_KEEPS_SIZE,
+    PACE_SHORT,
     PANEL_NOTHING,
     // Captures.
     CAPTURE_SAVED,
