@@ -12,6 +12,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from art import layout as L  # noqa: E402
+from art.numbers import DIGITS  # noqa: E402
 from art.palette import INDEX  # noqa: E402
 import make_pictures  # noqa: E402
 import pcxfile  # noqa: E402
@@ -188,6 +189,57 @@ def check_state_colours(c, scene):
                                       f" {nearest}'s head than his own")
 
 
+NUMBER_COLOURS = (INDEX["number_card"], INDEX["number_digit"])
+
+
+def read_number(pic, card):
+    """The figure a card shows, read as a 3 x 5 grid over the bounding box of
+    its white pixels, or None when no figure or no digit's shape is there."""
+    figure = [p for p in card if pic.at(p % 320, p // 320) == NUMBER_COLOURS[1]]
+    if not figure:
+        return None
+    xs, ys = [p % 320 for p in figure], [p // 320 for p in figure]
+    x0, y0, w, h = min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+    rows = []
+    for r in range(5):
+        row = ""
+        for col in range(3):
+            cx, cy = x0 + (2 * col + 1) * w // 6, y0 + (2 * r + 1) * h // 10
+            row += "#" if pic.at(cx, cy) == NUMBER_COLOURS[1] else "."
+        rows.append(row)
+    return next((n for n, shape in DIGITS.items() if tuple(rows) == shape), None)
+
+
+def check_numbers(c, pics, scene):
+    """Five cards in the room, numbered 1-5, each nearest its philosopher's
+    head, whole above the banner and under no frame of any pose (the fork
+    builds' sheets hold every pose); their colours nowhere else."""
+    table = pics["mesa.pcx"]
+    cards = components(table, set(NUMBER_COLOURS), L.SCREEN_H)
+    if not c.expect(len(cards) == 5, f"mesa.pcx: {len(cards)} seat numbers, not 5"):
+        return
+    for card in cards:
+        n = read_number(table, card)
+        where = scene.where(card)
+        if not c.expect(n is not None, f"the seat number at {where} reads as no digit"):
+            continue
+        phil = n - 1
+        nearest = min(L.HEADS, key=lambda p: sum((a - b) ** 2 for a, b in zip(where, L.HEADS[p])))
+        c.expect(nearest == phil, f"seat number {n} at {where} is nearer philosopher {nearest}'s head"
+                                  f" than philosopher {phil}'s")
+        c.expect(max(card) // 320 < L.VISIBLE_H, f"seat number {n} reaches the banner rows")
+        for key, px in scene.opaque.items():
+            c.expect(not card & px, f"philosopher {key[0]} {pose_name(key[1])} covers seat number {n}")
+    numbers = sorted(read_number(table, card) or 0 for card in cards)
+    c.expect(numbers == [1, 2, 3, 4, 5], f"the seat numbers read {numbers}, not 1-5")
+    for name, pic in pics.items():
+        if name == "mesa.pcx":
+            continue
+        hit = next(((x, y) for y in range(pic.height) for x in range(pic.width) if pic.at(x, y) in NUMBER_COLOURS),
+                   None)
+        c.expect(hit is None, f"{name}: uses a seat number's colour, first at {hit}")
+
+
 def check_scenes(c, scene, forks, vectors=None, build=""):
     """Every scene a build can show: each fork mostly in view, every hand on a
     fork seen on it, each mark readable at a quarter of the size. A fault is
@@ -240,11 +292,12 @@ def content_faults(pics):
     check_fork_colours(c, scene)
     check_plates(c, pics, scene)
     check_state_colours(c, scene)
+    # The fork builds draw the same table, from their own sheets.
+    fork_scene = Scene(pics, L.FORK_SHEETS, L.POSES)
+    check_numbers(c, pics, fork_scene)
     forks = check_fork_touches(c, scene) if len(scene.forks) == 5 else None
     if forks:
         check_scenes(c, scene, forks)
-        # The fork builds draw the forks of the same table, from their own sheets.
-        fork_scene = Scene(pics, L.FORK_SHEETS, L.POSES)
         for where, state, rgb in fork_scene.lookalikes:
             c.expect(False, f"{where} uses {rgb}, too near the colour of {L_NAMES[state]}")
         check_one_fork_touches(c, fork_scene, forks)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ROW_CLOCK = 0, ROW_FIGURES = 1, ROW_TASKS = 2, ROW_TASKS_END = 12;
+constexpr int ROW_CLOCK = 0, ROW_FIGURES = 1, ROW_RATES = 2, ROW_TASKS = 3, ROW_TASKS_END = 13;
 constexpr int ROW_OBJECTS = 13, ROW_PHILS = 15, ROW_FORKS = 21, ROW_KEYS = 23;
 constexpr int NAME_W = 11;
 // Where the philosophers' figures end: meals, hunger now and longest (s).
@@ -60,10 +60,13 @@ void clock_rows(const Model &m, const LiveWatch &w, const LiveClock &c, PanelTex
     double rate, idle;
     std::string rate_s = w.switch_rate(&rate) ? decimal(rate, 1) : "-";
     std::string idle_s = w.idle_share(&idle) ? printed("%d%%", int(std::lround(idle * 100))) : "-";
+    // The rates say what they are counted over: they jump while the window
+    // fills, and a paused start's first ticks come far apart.
     out.put(ROW_FIGURES, 0,
-            joined({printed("ticks %llu", (unsigned long long)m.ticks), "cambios/s " + rate_s,
-                    "ocio " + idle_s}),
+            joined({printed("ticks %llu", (unsigned long long)m.ticks),
+                    printed("en los %zu últimos:", LIVE_WINDOW)}),
             A_TEXT);
+    out.put(ROW_RATES, 0, joined({"  cambios/s " + rate_s, "ocio " + idle_s}), A_TEXT);
 }
 
 std::string ring_state(const Model &m, const TaskView &t) {

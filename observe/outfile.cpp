@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "messages.h"
+
 namespace {
 
 // Room kept allocated past the trace's end, for its closing on a full disk.
@@ -23,13 +25,8 @@ std::string said_name(const OutTarget &t) {
     return std::string(t.setting) + "=" + outfile_shown(t.given);
 }
 
-const char *WHY_FOLDER = "es una carpeta";
-const char *WHY_FIFO = "es una tubería (FIFO), no un fichero normal";
-const char *WHY_DEVICE = "es un terminal o un dispositivo, no un fichero normal";
-const char *WHY_OTHER = "no es un fichero normal";
-const char *WHY_PICTURE = "es una imagen que el programa lee";
-const char *WHY_READ_ONLY = "es de solo lectura";
-const char *WHY_DANGLING = "es un enlace simbólico a un nombre que no existe";
+// Why a name is refused; the words are the message table's.
+const char *refused_because(Msg m) { return message(m).text; }
 
 // ---- The files the program reads: every picture of its disk, the folder
 // the machine moved to at power-on. Never freed: the files may first be
@@ -66,11 +63,12 @@ bool is_dev_null(const struct stat &st) {
 
 // Why a file found there may not be written, or null when it may.
 const char *why_not(const struct stat &st) {
-    if (S_ISDIR(st.st_mode)) return WHY_FOLDER;
-    if (S_ISFIFO(st.st_mode)) return WHY_FIFO;
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return is_dev_null(st) ? nullptr : WHY_DEVICE;
-    if (!S_ISREG(st.st_mode)) return WHY_OTHER;
-    if (is_picture(st)) return WHY_PICTURE;
+    if (S_ISDIR(st.st_mode)) return refused_because(Msg::RECORD_IS_FOLDER);
+    if (S_ISFIFO(st.st_mode)) return refused_because(Msg::RECORD_IS_FIFO);
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return is_dev_null(st) ? nullptr : refused_because(Msg::RECORD_IS_DEVICE);
+    if (!S_ISREG(st.st_mode)) return refused_because(Msg::RECORD_IS_OTHER);
+    if (is_picture(st)) return refused_because(Msg::RECORD_IS_PICTURE);
     return nullptr;
 }
 
@@ -125,12 +123,12 @@ bool outfile_check(const char *setting, const char *what, const std::string &giv
         out.discard = !S_ISREG(st.st_mode); // /dev/null
         // Root may write anything: a file that no one may write is kept all the same.
         if (!out.discard && (access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
-            return refuse(out, WHY_READ_ONLY);
+            return refuse(out, refused_because(Msg::RECORD_IS_READ_ONLY));
         out.identity = identity_of(st);
         return true;
     }
     if (errno != ENOENT) return refuse(out, outfile_reason(errno));
-    if (lstat(path.c_str(), &st) == 0) return refuse(out, WHY_DANGLING);
+    if (lstat(path.c_str(), &st) == 0) return refuse(out, refused_because(Msg::RECORD_IS_DANGLING));
     std::string folder = folder_of(path);
     char *real = realpath(folder.c_str(), nullptr);
     if (!real) return refuse(out, outfile_reason(errno));
@@ -198,12 +196,12 @@ FILE *OutStream::open(const OutTarget &t, std::string &error) {
     // Without waiting: a pipe with no reader fails at once instead of holding the run.
     int fd = ::open(t.path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error =
-            errno == ENXIO ? outfile_text_refused(t, WHY_FIFO) : outfile_text_not_written(t, errno);
+        error = errno == ENXIO ? outfile_text_refused(t, refused_because(Msg::RECORD_IS_FIFO))
+                               : outfile_text_not_written(t, errno);
         return nullptr;
     }
     struct stat st;
-    const char *why = fstat(fd, &st) != 0 ? WHY_OTHER : why_not(st);
+    const char *why = fstat(fd, &st) != 0 ? refused_because(Msg::RECORD_IS_OTHER) : why_not(st);
     if (why || (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)) {
         int err = errno;
         ::close(fd);
@@ -283,7 +281,7 @@ bool outfile_replace(const OutTarget &t, const std::string &content, std::string
         error = outfile_text_not_written(t, errno);
         return false;
     }
-    const char *why = fstat(fd, &st) != 0 ? WHY_OTHER : why_not(st);
+    const char *why = fstat(fd, &st) != 0 ? refused_because(Msg::RECORD_IS_OTHER) : why_not(st);
     bool ok = !why && ftruncate(fd, 0) == 0 && write_all(fd, content.data(), content.size(), err);
     if (!ok && !err) err = errno;
     ::close(fd);
@@ -316,42 +314,39 @@ std::string outfile_shown(const std::string &path) {
 std::string outfile_reason(int err) {
     switch (err) {
     case ENOENT:
-        return "la carpeta no existe";
+        return message(Msg::FILE_NO_FOLDER).text;
     case ENOTDIR:
-        return "una parte del nombre no es una carpeta";
+        return message(Msg::FILE_NOT_A_FOLDER).text;
     case EACCES:
     case EPERM:
-        return "sin permiso para escribir allí";
+        return message(Msg::FILE_NO_PERMISSION).text;
     case EROFS:
-        return "el disco es de solo lectura";
+        return message(Msg::FILE_READ_ONLY_DISK).text;
     case ENAMETOOLONG:
-        return "el nombre es demasiado largo";
+        return message(Msg::FILE_NAME_TOO_LONG).text;
     case ELOOP:
-        return "demasiados enlaces simbólicos seguidos";
+        return message(Msg::FILE_LINK_LOOP).text;
     case ENOSPC:
-        return "no queda espacio en el disco";
+        return message(Msg::FILE_DISK_FULL).text;
     case EDQUOT:
-        return "se agotó la cuota de disco";
+        return message(Msg::FILE_QUOTA).text;
     case EFBIG:
-        return "el fichero ha llegado al tamaño máximo";
+        return message(Msg::FILE_TOO_LARGE).text;
     case EIO:
-        return "error de entrada y salida del disco";
+        return message(Msg::FILE_IO_ERROR).text;
     default:
         return strerror(err);
     }
 }
 
 std::string outfile_text_refused(const OutTarget &t, const std::string &why) {
-    return "TOVRA: " + said_name(t) + " no se escribe (" + why + "); la ejecución sigue sin " +
-           t.what + ".";
+    return msg(Msg::RECORD_REFUSED, said_name(t), why, t.what);
 }
 
 std::string outfile_text_cut(const OutTarget &t, int err) {
-    return std::string("TOVRA: ") + t.what + " (" + said_name(t) +
-           ") se ha cortado tras su último suceso entero: " + outfile_reason(err) + ".";
+    return msg(Msg::RECORD_CUT, t.what, said_name(t), outfile_reason(err));
 }
 
 std::string outfile_text_not_written(const OutTarget &t, int err) {
-    return std::string("TOVRA: no se pudo escribir ") + t.what + " (" + said_name(t) +
-           "): " + outfile_reason(err) + ".";
+    return msg(Msg::RECORD_NOT_WRITTEN, t.what, said_name(t), outfile_reason(err));
 }

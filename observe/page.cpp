@@ -13,6 +13,7 @@ namespace {
 
 constexpr int LABEL_W = 110, PLOT_W = 880, ROW_H = 16, ROW_GAP = 5, AXIS_H = 22;
 constexpr int SVG_W = LABEL_W + PLOT_W + 10;
+constexpr int MARK_GAP = 4; // columns between a row's marks, on the whole, for full-height marks
 
 const char *const PHIL_CLASS[] = {"pensando", "hambriento", "comiendo"};
 const char *const TASK_CLASS[] = {"lista", "dormida", "bloqueada"};
@@ -235,7 +236,9 @@ void Page::legend() {
     put("Tareas: <span style=\"background:#FFFF55\"></span>lista o en ejecución"
         "<span style=\"background:#5555FF\"></span>dormida"
         "<span style=\"background:#AA5500\"></span>bloqueada"
-        "<span style=\"background:#000;width:2px\"></span>entra a ejecutarse.</p>\n");
+        "<span style=\"background:#000;width:2px\"></span>entra a ejecutarse (una marca corta, "
+        "arriba, "
+        "en la fila de una tarea que entra tan a menudo que sus marcas no se separarían).</p>\n");
 }
 
 int Page::x_of(uint32_t ms, uint32_t from, uint32_t to) const {
@@ -276,11 +279,22 @@ void Page::detail_row(const Row &row, int y, uint32_t from, uint32_t to) {
     };
     for (const Span &s : row.lane->spans()) span(s.state, s.from, s.to);
     span(row.lane->state(), row.lane->since(), to);
+    // One mark a pixel column. A task that runs at every tick (the program's
+    // own, in a long run) has more moments than the plot has columns: drawn
+    // the row's height, they would hide its states under solid black, so
+    // where they come closer than MARK_GAP columns apart on the whole they
+    // are ticks along the row's top.
+    size_t shown = 0;
+    for (uint32_t t : row.lane->moments()) shown += t >= from && t <= to;
+    bool dense = shown * MARK_GAP > size_t(PLOT_W);
+    int top = y + 2, bottom = dense ? y + ROW_H / 4 : y + ROW_H - 2, last = -1;
     for (uint32_t t : row.lane->moments()) {
-        if (t < from) continue;
+        if (t < from || t > to) continue;
         int x = x_of(t, from, to);
-        put(printed("<line class=\"marca\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", x, y + 2, x,
-                    y + ROW_H - 2));
+        if (x == last) continue;
+        last = x;
+        put(printed("<line class=\"marca\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"/>", x, top, x,
+                    bottom));
     }
     put("</g>\n");
 }

@@ -50,6 +50,12 @@ WALL_BOTTOM = 84
 # front of it with their backs to us, so their hands reach the near forks.
 HEADS = {0: (178, 64), 1: (262, 66), 2: (228, 140), 3: (84, 140), 4: (92, 68)}
 
+# Top left corner of each seat number's card: on the wall above a far seat,
+# on the floor beside a near one, where no frame of any pose ever reaches.
+# Each figure starts on a column of five pixels, as a terminal of 80 x 25
+# cells divides the picture.
+NUMBERS = {0: (168, 12), 1: (248, 12), 2: (273, 160), 3: (18, 160), 4: (83, 12)}
+
 # Plate centres, one per philosopher; half-width and half-height of each.
 PLATES = {
     0: (181, 99, 10, 4),

@@ -96,6 +96,9 @@ COLOURS = [
     ("brown_hi", (176, 120, 84)),
     ("brown", (128, 80, 52)),
     ("brown_lo", (84, 48, 32)),
+    # The seat numbers' card and figure: used by them alone.
+    ("number_card", (20, 24, 44)),
+    ("number_digit", (252, 252, 232)),
 ]
 
 # Entries 248-255 belong to the forks on the table and to nothing else.

@@ -3,6 +3,7 @@
 from PIL import Image, ImageDraw
 
 from . import layout as L
+from .numbers import draw_number
 from .palette import idx
 from .shapes import oval, table_fork
 
@@ -116,5 +117,7 @@ def table_picture():
         draw_plate(d, phil)
     for k in L.FORKS:
         draw_fork(d, k)
+    for phil in L.NUMBERS:
+        draw_number(d, phil)
     return img
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "messages.h"
+
 std::string speed_text(double speed) {
     char buf[64];
     if (speed < 1) {
@@ -35,6 +37,5 @@ std::string pace_text(double asked, double kept) {
 
 std::string pace_note(double asked, double kept) {
     if (!pace_short(asked, kept)) return "";
-    return "TOVRA: el reloj va a " + reached(kept) + ", no a los " + speed_text(asked) +
-           " pedidos: este ordenador no da para más.";
+    return msg(Msg::PACE_SHORT, reached(kept), speed_text(asked));
 }

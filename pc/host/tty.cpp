@@ -37,6 +37,27 @@ thread_local int own_writers = 0;
 constexpr int WRITERS_WAIT_MS = 1000;
 constexpr size_t PIECE = 4096;
 
+// A write cut short inside a string (a picture's APC or DCS) leaves the
+// terminal taking all that follows for the string: the give-back ends it
+// first. It ends none where none may be open, for a terminator with nothing
+// to end is a fault to a strict terminal (kitty logs it). A write that holds
+// a string and has not returned (its thread stuck, or the one a handler
+// interrupted) may have stopped anywhere.
+std::atomic<int> string_writes{0};
+// What ends the string a cut write left open: "" for none, 1 for the
+// terminator's second byte alone, 2 for the whole terminator.
+std::atomic<int> left_in_string{0};
+const char STRING_END[] = "\x1b\\";
+
+void write_out(const char *s, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(hold.fd, s + done, n - done);
+        if (w <= 0) break;
+        done += size_t(w);
+    }
+}
+
 void wait_for_writers() {
     for (int waited = 0; writers.load() > own_writers && waited < WRITERS_WAIT_MS; waited++) {
         timespec ms = {0, 1000 * 1000};
@@ -47,12 +68,10 @@ void wait_for_writers() {
 // The caller has taken the terminal out of HELD, so it alone does this.
 void restore() {
     wait_for_writers();
-    size_t done = 0;
-    while (done < hold.leave_len) {
-        ssize_t n = write(hold.fd, hold.leave + done, hold.leave_len - done);
-        if (n <= 0) break;
-        done += size_t(n);
-    }
+    int end = left_in_string.exchange(0);
+    if (end == 0 && string_writes.load() > 0) end = 2;
+    write_out(STRING_END + 2 - end, size_t(end));
+    write_out(hold.leave, hold.leave_len);
     tcsetattr(hold.fd, TCSANOW, &hold.saved);
 }
 } // namespace
@@ -68,15 +87,59 @@ TtyOutput::~TtyOutput() {
     writers.fetch_sub(1);
 }
 
+const char *tty_string_end(const char *s, size_t n) {
+    enum { GROUND, ESCAPE, CONTROL, STRING, STRING_ESCAPE } at = GROUND;
+    bool osc = false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        switch (at) {
+        case GROUND:
+            if (c == 0x1b) at = ESCAPE;
+            break;
+        case ESCAPE:
+            osc = c == ']';
+            at = c == '_' || c == 'P' || c == ']' || c == 'X' || c == '^' ? STRING
+                 : c == '['                                               ? CONTROL
+                 : c == 0x1b                                              ? ESCAPE
+                                                                          : GROUND;
+            break;
+        case CONTROL: // up to its final byte
+            if (c == 0x1b)
+                at = ESCAPE;
+            else if (c >= 0x40 && c <= 0x7e)
+                at = GROUND;
+            break;
+        case STRING:
+            if (c == 0x1b)
+                at = STRING_ESCAPE;
+            else if (c == 0x07 && osc)
+                at = GROUND;
+            break;
+        case STRING_ESCAPE:
+            at = c == '\\' ? GROUND : c == 0x1b ? STRING_ESCAPE : STRING;
+            break;
+        }
+    }
+    return at == STRING ? "\x1b\\" : at == STRING_ESCAPE ? "\\" : "";
+}
+
 bool tty_write(const char *s, size_t n) {
     TtyOutput out;
+    // Every writer sends whole sequences, so a write that ends, ends outside
+    // any string; only one that holds a string can stop inside one.
+    bool strings = false;
+    for (size_t i = 0; i + 1 < n && !strings; i++)
+        strings = s[i] == 0x1b && s[i + 1] && strchr("_P]X^", s[i + 1]);
+    if (strings) string_writes.fetch_add(1);
     size_t done = 0;
     // Piece by piece: once a give-back has begun, the current piece is the last.
     while (out && done < n && state.load() == HELD) {
         ssize_t w = write(hold.fd, s + done, n - done < PIECE ? n - done : PIECE);
-        if (w <= 0) return false;
+        if (w <= 0) break;
         done += size_t(w);
     }
+    if (strings && done < n) left_in_string.store(int(strlen(tty_string_end(s, done))));
+    if (strings) string_writes.fetch_sub(1);
     return done == n;
 }
 
@@ -85,6 +148,7 @@ bool tty_hold(int fd) {
     if (tcgetattr(fd, &hold.saved) != 0) return false;
     hold.fd = fd;
     hold.leave_len = 0;
+    left_in_string.store(0);
     int expected = FREE;
     return state.compare_exchange_strong(expected, HELD);
 }

@@ -43,8 +43,14 @@ class TtyOutput {
     bool allowed_;
 };
 // Writes n bytes to the held terminal inside a TtyOutput, in pieces, as long
-// as it stays held; false when it stopped short.
+// as it stays held; false when it stopped short. The bytes are whole escape
+// sequences; where a give-back cuts them inside a string (APC, DCS, OSC,
+// PM, SOS), it ends that string before its own bytes.
 bool tty_write(const char *s, size_t n);
+// What ends the string (closed only by its terminator, ESC \) that the
+// first n bytes of s, read from the ground state, leave open: "" where none
+// is open, "\\" where they stop between the terminator's two bytes.
+const char *tty_string_end(const char *s, size_t n);
 bool tty_held();
 // Terminal size in cells; false when fd is no terminal.
 bool host_term_size(int fd, int *cols, int *rows);

@@ -1,5 +1,6 @@
 // The picture display in a terminal, end to end: in tmux at 80 x 25 in
-// symbols, each philosopher's state can be read from the cells alone; in
+// symbols, each philosopher's state and each seat's number can be read from
+// the cells alone; in
 // Debian's xterm over sixel and in kitty, the window shows the frame through
 // the palette, and nothing of it stays once the terminal is given back.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <set>
 
+#include "read_numbers.h"
 #include "read_states.h"
 #include "scenes.h"
 #include "shell_quote.h"
@@ -57,7 +59,7 @@ class Captures {
     std::vector<uint8_t> frame_;
 };
 
-Shown shown(const Cell &c) {
+GlyphCell glyph_cell(const Cell &c) {
     auto colour = [](const std::string &rgb, int index) {
         Rgb v{-999, -999, -999};
         if (!rgb.empty())
@@ -66,10 +68,14 @@ Shown shown(const Cell &c) {
             v = xterm256(index);
         return v;
     };
-    Rgb fg = colour(c.fg_rgb, c.fg), bg = colour(c.bg_rgb, c.bg);
-    if (c.glyph == U' ') return {bg, bg};
-    if (c.glyph == U'\u2588') return {fg, fg};
-    return {fg, bg};
+    return {c.glyph, colour(c.fg_rgb, c.fg), colour(c.bg_rgb, c.bg)};
+}
+
+Shown shown(const Cell &c) {
+    GlyphCell g = glyph_cell(c);
+    if (g.glyph == U' ') return {g.bg, g.bg};
+    if (g.glyph == U'\u2588') return {g.fg, g.fg};
+    return {g.fg, g.bg};
 }
 
 class TermSymbols : public ::testing::TestWithParam<const char *> {};
@@ -126,6 +132,39 @@ TEST_P(TermSymbols, EachStateReadFromTheCellsAt80x25) {
         << "scenes read right: " << read.size() << ", states among them: " << states.size()
         << "; last wrong: " << last << "\n"
         << tmux.plain();
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.ended());
+}
+
+// The seat numbers are the table's and never covered: once the picture is
+// whole, the cells over each card read its number.
+TEST_P(TermSymbols, SeatNumbersReadFromTheCellsAt80x25) {
+    TmuxSession tmux;
+    tmux.start(std::string("cd ") + tmux.dir() + " && " + GetParam() + " TOVRA_SCREEN=terminal " +
+                   shell_quote(PROG),
+               80, 25);
+    ASSERT_TRUE(eventually([&] { return tmux.pane("#{alternate_on}") == "1"; })) << tmux.plain();
+    const std::vector<SeatNumber> cards = seat_numbers(scenes().scene(0).data(), scenes().dac);
+    ASSERT_EQ(cards.size(), 5u);
+    const int cols = 64, rows = 24;
+    std::string read;
+    bool all = wait_until(
+        [&] {
+            Screen s = parse_capture(tmux.capture());
+            if (s.size() < size_t(rows)) return false;
+            read.clear();
+            for (const SeatNumber &card : cards) {
+                int n = read_number_in_cells(card.card, cols, rows, [&](int c, int r) {
+                    return size_t(c) < s[size_t(r)].size() ? glyph_cell(s[size_t(r)][size_t(c)])
+                                                           : GlyphCell{};
+                });
+                read += std::to_string(n) +
+                        (n == card.number ? " " : "(not " + std::to_string(card.number) + ") ");
+            }
+            return read.find("not") == std::string::npos;
+        },
+        PATIENCE_S);
+    EXPECT_TRUE(all) << "numbers read: " << read << "\n" << tmux.plain();
     tmux.keys("Escape");
     EXPECT_TRUE(tmux.ended());
 }

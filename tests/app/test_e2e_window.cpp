@@ -12,6 +12,7 @@
 
 #include "decode.h"
 #include "display.h"
+#include "layout.h"
 #include "machine.h"
 #include "panel_kernel.h"
 #include "panel_read.h"
@@ -159,6 +160,59 @@ TEST(PausedWindow, ThePanelIsTheKernelOfTheTraceBesideTheScene) {
         },
         PATIENCE_S))
         << "the window does not show the frame beside the panel (" << dir << "/shot.png)";
+    x.run("xdotool windowfocus --sync " + id + " key Escape");
+    EXPECT_EQ(demo.wait(PATIENCE_S), 0) << read_text(out);
+}
+
+// The window's width and height, as the X server has them.
+std::pair<int, int> window_size(const Xvfb &x, const std::string &id) {
+    std::string g = x.run("xdotool getwindowgeometry --shell " + id);
+    int w = 0, h = 0;
+    size_t at = g.find("WIDTH="), ht = g.find("HEIGHT=");
+    if (at != std::string::npos) w = atoi(g.c_str() + at + 6);
+    if (ht != std::string::npos) h = atoi(g.c_str() + ht + 7);
+    return {w, h};
+}
+
+// F9 takes the panel away and the window's width with it, so that the scene
+// fills the window with no bars; F9 again brings both back. Paused, so that
+// the screenshots show the one frame F12 captured.
+TEST(PausedWindow, F9FitsTheWindowToWhatItShows) {
+    pc_timer_manual(true);
+    Xvfb x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start on " << x.display();
+    std::string dir = make_temp_dir(), out = dir + "/out";
+    Child demo({PROG},
+               {"DISPLAY=" + x.display(), "TOVRA_SCREEN=auto", "TOVRA_CAPTURE_DIR=" + dir,
+                "TOVRA_PAUSE=1"},
+               dir, out);
+    std::string id = find_window(x, demo.id(), PATIENCE_S);
+    ASSERT_FALSE(id.empty()) << read_text(out);
+    x.run("xdotool windowfocus --sync " + id + " key F12");
+    Decoded frame;
+    ASSERT_TRUE(
+        wait_until([&] { return decode_png_file(dir + "/capture-0001.png", frame); }, PATIENCE_S))
+        << read_text(out);
+    const Scenes &all = scenes();
+    ASSERT_GE(all.find(frame.pixels.data()), 0) << "no scene of the five philosophers";
+    const int height = window_size(x, id).second;
+    ASSERT_GT(height, 0);
+    for (bool panel : {false, true}) {
+        SCOPED_TRACE(panel ? "F9 again: the panel back" : "F9: the panel away");
+        x.run("xdotool windowfocus --sync " + id + " key F9");
+        std::pair<int, int> size;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                size = window_size(x, id);
+                return size.first == window_fit_width(height, panel) && size.second == height &&
+                       window_mismatches(x, id, dir + "/shot.png", frame.pixels.data(), all.rgb,
+                                         200, panel) == 0;
+            },
+            PATIENCE_S))
+            << "the window is " << size.first << " x " << size.second << ", not "
+            << window_fit_width(height, panel) << " x " << height << " showing the frame (" << dir
+            << "/shot.png)";
+    }
     x.run("xdotool windowfocus --sync " + id + " key Escape");
     EXPECT_EQ(demo.wait(PATIENCE_S), 0) << read_text(out);
 }

@@ -11,6 +11,7 @@ sys.path.insert(0, sys.argv[1])
 import check_pictures  # noqa: E402
 import pcxfile  # noqa: E402
 from art import layout as L  # noqa: E402
+from art.numbers import CARD_H, CARD_W, CELL_H, CELL_W, DIGITS, MARGIN  # noqa: E402
 from art.palette import INDEX  # noqa: E402
 from scene_model import Scene, W  # noqa: E402
 
@@ -120,7 +121,48 @@ def holder_hidden_by_a_later_sprite(pics, scene):
     return repaint(pics, *in_frame(2, L.THINKING, hand, INDEX["brown"], fork_sheet=True))
 
 
+def card_pixels(phil):
+    x0, y0 = L.NUMBERS[phil]
+    return block(x0, y0, x0 + CARD_W, y0 + CARD_H)
+
+
+def figure(phil, number):
+    """mesa.pcx changes that draw `number` on philosopher phil's card."""
+    x0, y0 = L.NUMBERS[phil]
+    changes = {(p % W, p // W): INDEX["number_card"] for p in card_pixels(phil)}
+    for r, row in enumerate(DIGITS[number]):
+        for c, on in enumerate(row):
+            if on == "#":
+                for y in range(CELL_H):
+                    for x in range(CELL_W):
+                        changes[x0 + MARGIN + c * CELL_W + x, y0 + MARGIN + r * CELL_H + y] = INDEX["number_digit"]
+    return changes
+
+
+def frame_covers_a_seat_number(pics, scene):
+    # In both sheets, which must hold the same three states.
+    corner = {min(card_pixels(3))}
+    pics = repaint(pics, *in_frame(3, L.THINKING, corner, INDEX["tan"]))
+    return repaint(pics, *in_frame(3, L.THINKING, corner, INDEX["tan"], fork_sheet=True))
+
+
+def seat_numbers_swapped(pics, scene):
+    return repaint(pics, "mesa.pcx", {**figure(1, 3), **figure(2, 2)})
+
+
+def seat_number_blank(pics, scene):
+    return repaint(pics, "mesa.pcx", {p: INDEX["number_card"] for p in figure(0, 1)})
+
+
+def seat_number_colour_in_a_sheet(pics, scene):
+    return repaint(pics, *in_frame(1, L.EATING, {min(scene.opaque[1, L.EATING])}, INDEX["number_digit"]))
+
+
 CASES = [
+    (frame_covers_a_seat_number, "philosopher 3 thinking covers seat number 4"),
+    (seat_numbers_swapped, "seat number 3 at (257, 24) is nearer philosopher 1's head than philosopher 2's"),
+    (seat_number_blank, "reads as no digit"),
+    (seat_number_colour_in_a_sheet, "filo2.pcx: uses a seat number's colour"),
     (one_fork_holder_lets_go, "philosopher 3 hungry with his left fork touches forks [], not [2]"),
     (left_fork_frame_touches_the_right_fork, "philosopher 1 hungry with his left fork touches forks [0, 1]"),
     (fork_colour_in_a_fork_sheet, "tfilo1.pcx: uses a fork colour"),

@@ -223,7 +223,8 @@ void TermModel::feed(const std::string &s) {
                 i++;
                 continue;
             }
-            if (t == '\\') { // a string's end where none is open does nothing
+            if (t == '\\') { // kitty logs a string's end where none is open
+                fail("ST with no string open");
                 i += 2;
                 continue;
             }

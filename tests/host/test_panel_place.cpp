@@ -1,5 +1,6 @@
 // Where a terminal shows the panel, for the text page (80 x 25, fixed) and for
 // a picture that scales into what is left.
+#include "pace.h"
 #include "panel_place.h"
 #include "panel_view.h"
 
@@ -100,6 +101,32 @@ TEST(PanelNote, CutsByCharactersWhereNothingFits) {
     EXPECT_EQ(panel_note("", "", PAGE_NEEDS, 80, 30, 0, 13), "Panel: amplíe");
     EXPECT_EQ(text_cut("señal", 3), "señ");
     EXPECT_EQ(text_width("señal"), 5);
+}
+
+} // namespace
+
+namespace {
+
+// The pace reached is said only where the host falls more than 5 % short of
+// the speed asked, rounded to what the eye needs.
+TEST(PaceNote, OnlyWhereTheHostFallsShort) {
+    struct Case {
+        double asked, kept;
+        const char *panel, *note;
+    } cases[] = {
+        {1, 1, "x1", ""},
+        {1000, 960, "x1000", ""}, // 4 % short: kept
+        {4000, 1210.4, "x1210 de x4000",
+         "El reloj va a x1210, no a los x4000 pedidos: este ordenador no da para más."},
+        {8, 7.42, "x7,4 de x8",
+         "El reloj va a x7,4, no a los x8 pedidos: este ordenador no da para más."},
+        {0.25, 0.2, "x1/5 de x1/4",
+         "El reloj va a x1/5, no a los x1/4 pedidos: este ordenador no da para más."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pace_text(c.asked, c.kept), c.panel) << c.asked << " " << c.kept;
+        EXPECT_EQ(pace_note(c.asked, c.kept), c.note) << c.asked << " " << c.kept;
+    }
 }
 
 } // namespace

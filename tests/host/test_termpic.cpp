@@ -13,6 +13,7 @@
 #include "scale.h"
 #include "term_model.h"
 #include "termpic.h"
+#include "tty.h"
 
 namespace {
 
@@ -267,7 +268,9 @@ TEST_P(EachKind, TheBannerMovingSendsOnlyItsRows) {
     }
 }
 
-// What the picture leaves after its images are taken off: no pixel.
+// What the picture leaves after its images are taken off (at a give-back and
+// at every resize): no pixel, and only whole sequences, which a strict
+// terminal takes without a fault.
 TEST_P(EachKind, LeavingTakesTheImagesOff) {
     const Kind &k = GetParam();
     Frame f;
@@ -281,19 +284,29 @@ TEST_P(EachKind, LeavingTakesTheImagesOff) {
 }
 
 // A give-back may cut a drawing short anywhere (it lets only the piece under
-// way finish): what it sends then ends whatever the cut left open, so that
-// the images go and what follows shows as text.
+// way finish): it ends a string the cut left open, and only then, and what
+// follows shows as text. Cut at points in the middle, and at each edge of
+// the first string: inside its introducer, a little inside it, inside its
+// terminator, just after it.
 TEST_P(EachKind, LeavingAfterADrawingCutShortShowsWhatFollows) {
     const Kind &k = GetParam();
     Frame f;
     PictureLayout l = picture_layout(k.kind, COLS, ROWS, k.cell);
     std::string drawing = make_term_picture(k.kind, k.depth, l)->draw(*f.v, true);
-    for (double at : {0.05, 0.5, 0.95}) {
+    std::vector<size_t> cuts;
+    for (double at : {0.05, 0.5, 0.95}) cuts.push_back(size_t(double(drawing.size()) * at));
+    size_t first = std::min(drawing.find("\x1b_"), drawing.find("\x1bP"));
+    if (first != std::string::npos) {
+        size_t end = drawing.find("\x1b\\", first);
+        ASSERT_NE(end, std::string::npos);
+        for (size_t at : {first + 1, first + 16, end, end + 1, end + 2}) cuts.push_back(at);
+    }
+    for (size_t at : cuts) {
         SCOPED_TRACE(at);
         auto picture = make_term_picture(k.kind, k.depth, l);
         TermModel m = model_for(k);
-        m.feed(drawing.substr(0, size_t(double(drawing.size()) * at)) + picture->leave() +
-               "\x1b[1;1HFIN");
+        std::string cut = drawing.substr(0, at);
+        m.feed(cut + tty_string_end(cut.data(), cut.size()) + picture->leave() + "\x1b[1;1HFIN");
         EXPECT_EQ(m.error(), "");
         EXPECT_EQ(m.cell(0, 0).glyph, U'F');
         EXPECT_EQ(m.cell(2, 0).glyph, U'N');

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -100,6 +101,79 @@ TEST_F(Tty, StuckFrameDelaysTheGiveBackOnly) {
     EXPECT_EQ(shown(), "<LEAVE>");
     release = true;
     frame.join();
+}
+
+// Where a string (a picture's APC or DCS, a title's OSC) is still open
+// after so many bytes: only its terminator closes it.
+TEST(TtyStrings, InsideAStringOnlyBetweenItsIntroducerAndItsEnd) {
+    const struct {
+        const char *bytes;
+        const char *end;
+    } cases[] = {
+        {"", ""},
+        {"text \x1b[1;31mred\x1b[0m", ""},
+        {"\x1b[12;", ""}, // a control sequence cut short is not a string
+        {"\x1b", ""},
+        {"\x1b_Ga=T,m=1;AAAA", "\x1b\\"},
+        {"\x1b_Ga=T,m=0;AAAA\x1b\\", ""},
+        {"\x1b_Ga=T;AAAA\x1b", "\\"}, // between the terminator's two bytes
+        {"\x1bPq#0;2;0;0;0", "\x1b\\"},
+        {"\x1bPq#0\x1b\\\x1b[2J", ""},
+        {"\x1b]0;title", "\x1b\\"},
+        {"\x1b]0;title\x07", ""},             // BEL ends an OSC
+        {"\x1b_G\x07still inside", "\x1b\\"}, // but not an APC
+        {"\x1b\x1b_G", "\x1b\\"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(tty_string_end(c.bytes, strlen(c.bytes)), c.end)
+            << testing::PrintToString(c.bytes);
+}
+
+// A give-back ends a string only where a write was cut inside one: after
+// whole writes it sends its own bytes alone.
+TEST_F(Tty, GiveBackAfterWholeWritesEndsNoString) {
+    for (const char *w : {"\x1b_Ga=d,q=2\x1b\\", "\x1bPq#0\x1b\\", "\x1b]0;t\x07", "\x1b[2Jplain"})
+        EXPECT_TRUE(tty_write(w, strlen(w)));
+    std::string before = shown();
+    tty_give_back();
+    EXPECT_EQ(shown(), "<LEAVE>") << "after " << testing::PrintToString(before);
+}
+
+// A picture's string longer than the terminal takes at once, cut by a
+// give-back: the terminal is blocked while the reader waits, so the writer
+// is inside the string when the give-back comes; the give-back ends it,
+// then sends its own bytes.
+TEST_F(Tty, GiveBackEndsTheStringItCut) {
+    std::string picture = "\x1b_Ga=T,m=0;" + std::string(1 << 20, 'A') + "\x1b\\";
+    std::atomic<bool> enough{false};
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        while (got.size() < 3 * sizeof buf) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            got.append(buf, size_t(n));
+        }
+        enough = true;
+        while (tty_held()) std::this_thread::yield();
+        // The give-back has begun: the piece under way and what follows.
+        while (got.find("<LEAVE>") == std::string::npos) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) return;
+            got.append(buf, size_t(n));
+        }
+    });
+    std::thread writer([&] { EXPECT_FALSE(tty_write(picture.data(), picture.size())); });
+    while (!enough) std::this_thread::yield();
+    tty_give_back();
+    writer.join();
+    reader.join();
+    size_t leave = got.find("\x1b\\<LEAVE>");
+    ASSERT_NE(leave, std::string::npos)
+        << "the give-back sent " << testing::PrintToString(got.substr(got.size() - 20));
+    EXPECT_EQ(leave + 9, got.size());
+    EXPECT_STREQ(tty_string_end(got.data(), leave), "\x1b\\") << "the cut fell outside the string";
+    EXPECT_LT(leave, picture.size()) << "the picture was not cut";
 }
 
 // Modes set after a give-back would stay with the user's shell: key mode

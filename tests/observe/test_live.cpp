@@ -75,7 +75,11 @@ TEST(LivePanel, RatesOverTheLastTicksOnly) {
     Feed f;
     f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
     f.put(TR_TASK_CREATED, 0, 1);
-    EXPECT_EQ(f.panel().row_text(1), "ticks 0  cambios/s -  ocio -");
+    auto rates = [&] {
+        PanelText p = f.panel();
+        return p.row_text(1) + " |" + p.row_text(2);
+    };
+    EXPECT_EQ(rates(), "ticks 0  en los 20 últimos: |  cambios/s -  ocio -");
     uint32_t ms = 0;
     uint16_t cur = 0;
     // 1 ms from tick to tick: 0.1 ms to switch, 0.5 ms to halt, then halted
@@ -89,26 +93,27 @@ TEST(LivePanel, RatesOverTheLastTicksOnly) {
     };
     // Early ticks switch a lot and never halt: they fall out of the window.
     for (size_t i = 0; i < LIVE_WINDOW; i++) tick(4, false);
-    EXPECT_EQ(f.panel().row_text(1), "ticks 20  cambios/s -  ocio -") << "a window not yet full";
+    EXPECT_EQ(rates(), "ticks 20  en los 20 últimos: |  cambios/s -  ocio -")
+        << "a window not yet full";
     for (size_t i = LIVE_WINDOW; i < 30; i++) tick(4, false);
     for (size_t i = 0; i <= LIVE_WINDOW; i++) tick(1, true);
-    EXPECT_EQ(f.panel().row_text(1), "ticks 51  cambios/s 18,2  ocio 40%");
+    EXPECT_EQ(rates(), "ticks 51  en los 20 últimos: |  cambios/s 18,2  ocio 40%");
 }
 
 TEST(LivePanel, TheRunningTaskHaltedSaysSo) {
     Feed f;
     f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
     f.put(TR_IDLE, TRACE_HALT | TRACE_ENTER, 0, 0, 0, 0, 0);
-    EXPECT_EQ(f.panel().row_text(3), "\u25BAprincipal   ejecuta (hlt)");
+    EXPECT_EQ(f.panel().row_text(4), "\u25BAprincipal   ejecuta (hlt)");
     f.put(TR_IDLE, TRACE_HALT, 0, 0, 0, 0, 0);
-    EXPECT_EQ(f.panel().row_text(3), "\u25BAprincipal   ejecuta");
+    EXPECT_EQ(f.panel().row_text(4), "\u25BAprincipal   ejecuta");
 }
 
 TEST(LivePanel, NothingStartedYet) {
     Feed f;
     PanelText p = f.panel();
-    EXPECT_EQ(p.row_text(3), " (vacío: el núcleo no ha empezado)");
-    EXPECT_EQ(p.row_text(5), " ninguna");
+    EXPECT_EQ(p.row_text(4), " (vacío: el núcleo no ha empezado)");
+    EXPECT_EQ(p.row_text(6), " ninguna");
     EXPECT_EQ(row_of(p, "filósofos"), -1) << "no philosopher has been told of";
     EXPECT_EQ(p.row_text(23), " F5 pausa  F6 tick  F7/F8 velocidad");
     EXPECT_EQ(p.row_text(24), " F9 panel  F12 captura  F4 con panel");
@@ -128,10 +133,10 @@ TEST(LivePanel, MoreTasksThanRowsAreCounted) {
         int ring_more;                // the ring's row that counts, or -1
         const char *ring_last, *last; // its text, and the task section's last row
     } cases[] = {{7, 1, -1, "", " tarea 7     7  ?"},
-                 {8, 0, 9, " ... y 2 más", " ninguna"},
-                 {9, 0, 9, " ... y 3 más", " ninguna"},
+                 {8, 0, 10, " ... y 2 más", " ninguna"},
+                 {9, 0, 10, " ... y 3 más", " ninguna"},
                  {4, 9, -1, "", " ... y 6 más"},
-                 {9, 9, 6, " ... y 6 más", " ... y 6 más"}};
+                 {9, 9, 7, " ... y 6 más", " ... y 6 más"}};
     for (const Case &c : cases) {
         Feed f;
         f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
@@ -143,15 +148,14 @@ TEST(LivePanel, MoreTasksThanRowsAreCounted) {
         }
         PanelText p = f.panel();
         SCOPED_TRACE(std::to_string(c.ready) + " ready, " + std::to_string(c.blocked) + " blocked");
-        EXPECT_EQ(p.row_text(11), c.last);
-        EXPECT_EQ(p.row_text(12), "");
+        EXPECT_EQ(p.row_text(12), c.last);
         if (c.ring_more >= 0) {
             EXPECT_EQ(p.row_text(c.ring_more), c.ring_last);
         }
         int tasks = 0;
-        for (int r = 3; r < 12; r++) tasks += p.row_text(r).rfind(" tarea", 0) == 0;
+        for (int r = 4; r < 13; r++) tasks += p.row_text(r).rfind(" tarea", 0) == 0;
         EXPECT_LE(tasks, 8);
-        EXPECT_EQ(row_of(p, "anillo"), 2);
+        EXPECT_EQ(row_of(p, "anillo"), 3);
     }
 }
 

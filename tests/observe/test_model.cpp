@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,63 @@ TEST(Report, FiguresRoundedAndGroupedAsShown) {
     Report report;
     EXPECT_NE(page_of(f.model, report).find("cambios de tarea por segundo del reloj del núcleo"),
               std::string::npos);
+}
+
+// A task's row in the timeline of the last minutes: its states show under its
+// marks. The program's own task runs at every tick; over a long run its
+// marks outnumber the plot's columns, and drawn full height they turned its
+// row solid black. Each case runs the two tasks by turns for a while.
+TEST(Report, ATaskThatRunsAtEveryTickKeepsItsRowsStatesInView) {
+    const int ROW_H = 16;
+    struct Case {
+        uint32_t ticks, every; // the run's ticks; the main task runs at every `every`th
+        bool short_marks;
+    } cases[] = {
+        {200, 1, false},   // 11 s: marks four columns and more apart
+        {5000, 25, false}, // 4.6 min, every 1.4 s: 130 marks in the last 3 min
+        {5000, 1, true},   // 4.6 min at every tick: 3273 marks in 880 columns
+        {100000, 1, true}, // an hour and a half
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.ticks) + " ticks, every " + std::to_string(c.every));
+        Feed f;
+        Report report;
+        f.model.listen(&report);
+        f.put(TR_TASK_CREATED, TRACE_ADOPTED, 0);
+        f.put(TR_TASK_CREATED, 0, 1);
+        for (uint32_t t = 1; t <= c.ticks; t++) {
+            f.put(TR_TICK, 0, 0, 0, 0, t * 55, 0);
+            if (t % c.every) continue;
+            f.put(TR_SWITCH, TRACE_SLICE, 0, 0, 1, t * 55, 0);
+            f.put(TR_SWITCH, TRACE_SLICE, 0, 1, 0, t * 55, 1);
+        }
+        f.model.finish();
+        std::string page = page_of(f.model, report);
+        size_t svg = page.find("id=\"linea-detalle\"");
+        ASSERT_NE(svg, std::string::npos);
+        size_t row = page.find("data-tarea=\"0\"", svg);
+        ASSERT_NE(row, std::string::npos);
+        std::string g = page.substr(row, page.find("</g>", row) - row);
+        std::set<int> xs;
+        int marks = 0, tallest = 0;
+        for (size_t at = g.find("class=\"marca\""); at != std::string::npos;
+             at = g.find("class=\"marca\"", at + 1)) {
+            int x1, y1, x2, y2;
+            ASSERT_EQ(sscanf(g.c_str() + at,
+                             "class=\"marca\" x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\"", &x1, &y1,
+                             &x2, &y2),
+                      4);
+            marks++;
+            xs.insert(x1);
+            tallest = std::max(tallest, y2 - y1);
+        }
+        EXPECT_GT(marks, 0);
+        EXPECT_EQ(size_t(marks), xs.size()) << "two marks in one column";
+        if (c.short_marks)
+            EXPECT_LE(tallest, ROW_H / 4) << "the marks hide the row's states";
+        else
+            EXPECT_GE(tallest, ROW_H / 2) << "marks that could stand apart were drawn short";
+    }
 }
 
 TEST(Model, HungerIsMeasuredFromHungryToEatingAndForksGoToTheEater) {

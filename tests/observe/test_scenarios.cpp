@@ -209,7 +209,7 @@ void panel_session() {
     uint64_t version = 0;
     ASSERT_TRUE(panel_fill(p, &version, pc_trace_written()));
     std::vector<std::string> rows;
-    for (int r = 3; r < 8; r++) rows.push_back(p.row_text(r));
+    for (int r = 4; r < 9; r++) rows.push_back(p.row_text(r));
     std::vector<std::string> want = {
         "\u25BAprincipal   ejecuta", " tarea 1     duerme hasta 0,155 s",
         "bloqueadas: clave, qué esperan", " tarea 2     5  ?", " tarea 3     45324  ?"};
@@ -228,7 +228,7 @@ void panel_session() {
     ASSERT_GT(after, before);
     const struct {
         uint64_t upto;
-        const char *row5;
+        const char *row6;
         bool whole;
     } instants[] = {{before, "bloqueadas: clave, qué esperan", false},
                     {after, " tarea 2     lista", true}};
@@ -236,11 +236,11 @@ void panel_session() {
         bool whole = !at.whole;
         version = 0;
         ASSERT_TRUE(panel_fill(p, &version, at.upto, &whole));
-        EXPECT_EQ(p.row_text(5), at.row5) << at.upto;
+        EXPECT_EQ(p.row_text(6), at.row6) << at.upto;
         EXPECT_EQ(whole, at.whole) << at.upto;
     }
     panel_hold(false);
-    EXPECT_EQ(p.row_text(7), " tarea 3     45324  ?");
+    EXPECT_EQ(p.row_text(8), " tarea 3     45324  ?");
     observe_end(0);
 }
 

@@ -60,11 +60,12 @@ TEST(Messages, EveryOneInTheOneForm) {
 // Each placeholder is filled in order; a missing value leaves it empty and a
 // buffer too small cuts the text, always terminated.
 TEST(Messages, FillsEachPlaceholderInOrder) {
-    EXPECT_EQ(msg(Msg::RECORD_CANNOT_WRITE, "el registro", "/a b/run.json", "Permiso denegado"),
-              "TOVRA: no se puede escribir el registro en /a b/run.json (Permiso denegado); la "
-              "ejecución sigue sin él.");
+    EXPECT_EQ(
+        msg(Msg::RECORD_REFUSED, "TOVRA_TRACE=/a b/run.json", "es una carpeta", "el registro"),
+        "TOVRA: TOVRA_TRACE=/a b/run.json no se escribe (es una carpeta); la ejecución sigue "
+        "sin el registro.");
     EXPECT_EQ(msg(Msg::INTERRUPTED), "TOVRA: interrumpido ().");
-    EXPECT_EQ(placeholders(message(Msg::RECORD_CANNOT_WRITE).text), 3u);
+    EXPECT_EQ(placeholders(message(Msg::RECORD_REFUSED).text), 3u);
     char small[12];
     const char *args[] = {"SIGTERM"};
     EXPECT_EQ(msg_format(small, sizeof small, Msg::INTERRUPTED, args, 1), 11u);

@@ -51,4 +51,19 @@ TEST(WindowLayout, OpensWiderWithThePanel) {
     }
 }
 
+// F9's width: at every height, with the panel and without, the layout at
+// that width fills it, with no bar beside the scene or the panel.
+TEST(WindowLayout, FitWidthLeavesNoBars) {
+    for (int h : {350, 400, 599, 720, 1080, 2160})
+        for (bool panel : {false, true}) {
+            SCOPED_TRACE(std::to_string(h) + (panel ? " with the panel" : " alone"));
+            int w = window_fit_width(h, panel);
+            WindowLayout l = window_layout(w, h, panel);
+            EXPECT_EQ(l.scene.h, h);
+            EXPECT_LE(l.scene.x, 1);
+            EXPECT_GE(l.scene.w + l.panel.w, w - 1);
+            EXPECT_LT(window_layout(w - 2, h, panel).scene.h, h) << "wider than it needs";
+        }
+}
+
 } // namespace

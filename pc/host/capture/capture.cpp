@@ -93,7 +93,7 @@ std::string reason(int err) {
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return message(Msg::CAPTURE_NO_FOLDER).text;
+        return message(Msg::FILE_NO_FOLDER).text;
     case EACCES:
     case EPERM:
         return message(Msg::CAPTURE_NO_PERMISSION).text;
@@ -101,7 +101,7 @@ std::string reason(int err) {
         return message(Msg::CAPTURE_READ_ONLY).text;
     case ENOSPC:
     case EDQUOT:
-        return message(Msg::CAPTURE_DISK_FULL).text;
+        return message(Msg::FILE_DISK_FULL).text;
     default:
         return strerror(err);
     }

@@ -35,9 +35,8 @@ std::string base64(const uint8_t *p, size_t n) {
 class KittyPicture : public TermPicture {
   public:
     explicit KittyPicture(const PictureLayout &l) : TermPicture(l) {}
-    // A give-back may cut a row short: its string is ended first. Then every
-    // image this program placed goes, data and all.
-    std::string leave() const override { return "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\"; }
+    // Every image this program placed goes, data and all.
+    std::string leave() const override { return "\x1b_Ga=d,d=A,q=2\x1b\\"; }
 
   protected:
     void draw_cells(const VideoSnapshot &video, CellRect cells, bool all,

@@ -16,10 +16,8 @@ constexpr int BAND = 6; // a sixel is six pixels high
 class SixelPicture : public TermPicture {
   public:
     explicit SixelPicture(const PictureLayout &l) : TermPicture(l) {}
-    // A give-back may cut an image short: its string is ended first, or the
-    // terminal would take all that follows for sixels. An image stays where
-    // it was drawn until cells are erased over it.
-    std::string leave() const override { return "\x1b\\\x1b[2J"; }
+    // An image stays where it was drawn until cells are erased over it.
+    std::string leave() const override { return "\x1b[2J"; }
 
   protected:
     void draw_cells(const VideoSnapshot &video, CellRect cells, bool all,

@@ -23,6 +23,12 @@ WindowLayout window_layout(int width, int height, bool panel) {
     return l;
 }
 
+// Rounded up, so that the layout of this width is as tall as the window.
+int window_fit_width(int height, bool panel) {
+    long long num = 4LL * PANEL_PX_H + (panel ? 3LL * PANEL_PX_W : 0), den = 3LL * PANEL_PX_H;
+    return int((height * num + den - 1) / den);
+}
+
 void window_open_size(bool panel, int screen_w, int *width, int *height) {
     *width = SCENE_W, *height = SCENE_H;
     if (!panel) return;
@@ -34,7 +40,5 @@ void window_open_size(bool panel, int screen_w, int *width, int *height) {
         h = int(std::clamp<long long>(fit, PANEL_PX_H, SCENE_H));
     }
     *height = h;
-    // Rounded up, so that the layout of this size is as tall as the window.
-    long long den = 3LL * PANEL_PX_H;
-    *width = int((h * (4LL * PANEL_PX_H + 3LL * PANEL_PX_W) + den - 1) / den);
+    *width = window_fit_width(h, true);
 }

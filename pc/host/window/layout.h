@@ -13,6 +13,10 @@ struct WindowLayout {
 
 WindowLayout window_layout(int width, int height, bool panel);
 
+// The width at which a window `height` pixels high shows the scene (and the
+// panel) with no bars beside them: what F9 resizes the window to.
+int window_fit_width(int height, bool panel);
+
 // The window's size when it opens: the scene's 960 x 720 alone, or with the
 // panel a height that fits both beside each other on a screen `screen_w`
 // pixels wide (0: unknown).

@@ -12,6 +12,7 @@
 #include "keymap.h"
 #include "layout.h"
 #include "machine.h"
+#include "messages.h"
 #include "panel_pixels.h"
 
 #include <SDL.h>
@@ -44,6 +45,7 @@ class Window : public Screen {
     void flush_pending();
     void send(SDL_Scancode sc, BiosKey key);
     void show(const VideoSnapshot &video);
+    void fit(bool panel);
     void colours(uint32_t out[256], const SDL_PixelFormat *format) const;
     void present_surface();
     void present_texture();
@@ -202,7 +204,10 @@ void Window::text(const char *utf8) {
 // out again.
 void Window::show(const VideoSnapshot &video) {
     bool want_panel = have_font && panel_shown();
-    if (want_panel != panel_on) dirty = true;
+    if (want_panel != panel_on) {
+        dirty = true;
+        fit(want_panel);
+    }
     panel_on = want_panel;
     if (dirty) panel.forget();
     panel_changed = panel_on && panel.update(video.records);
@@ -221,6 +226,22 @@ void Window::show(const VideoSnapshot &video) {
         present_surface();
     else
         present_texture();
+}
+
+// The window takes the width its height needs, with the panel or without,
+// so that F9 leaves no bars. A maximised or full-screen window has its size
+// from the window manager, which would refuse: it keeps it, and its title
+// says why the bars are there.
+void Window::fit(bool panel) {
+    if (SDL_GetWindowFlags(win) &
+        (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_SetWindowTitle(win, ("TOVRA — " + msg(Msg::WINDOW_KEEPS_SIZE)).c_str());
+        return;
+    }
+    int w, h;
+    SDL_GetWindowSize(win, &w, &h);
+    SDL_SetWindowSize(win, window_fit_width(h, panel), h);
+    SDL_SetWindowTitle(win, "TOVRA");
 }
 
 void Window::panel_colours(uint32_t out[16], const SDL_PixelFormat *format) const {
