@@ -59,7 +59,7 @@ struct Session {
     std::atomic<bool> quit{false}, done{false};
     std::atomic<int> end_sig{0};
     std::atomic<uint64_t> read{0};
-    bool held = false; // under lock: the front end holds the panel at an instant
+    bool held = false;     // under lock: the front end holds the panel at an instant
     bool finished = false; // under lock: the files are closed, the model told it all
     // Captures of the screen, by the records written before each, for the
     // trace to place among them (under lock).

@@ -55,11 +55,12 @@ namespace {
 void remove_at_exit(const std::string &dir) {
     static auto *dirs = new std::vector<std::string>;
     static const pid_t owner = getpid();
-    static const bool registered = atexit([] {
-        if (getpid() != owner || ::testing::UnitTest::GetInstance()->Failed()) return;
-        std::error_code ignored;
-        for (const std::string &d : *dirs) std::filesystem::remove_all(d, ignored);
-    }) == 0;
+    static const bool registered =
+        atexit([] {
+            if (getpid() != owner || ::testing::UnitTest::GetInstance()->Failed()) return;
+            std::error_code ignored;
+            for (const std::string &d : *dirs) std::filesystem::remove_all(d, ignored);
+        }) == 0;
     if (registered) dirs->push_back(dir);
 }
 } // namespace
