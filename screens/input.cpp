@@ -7,7 +7,7 @@
 
 #include "hostact.h"
 #include "machine.h"
-#include "state.h"
+#include "front_state.h"
 
 int64_t host_now_ms() {
     timespec t;

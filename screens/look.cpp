@@ -17,7 +17,7 @@
 #include "machine.h"
 #include "notes.h"
 #include "panel.h"
-#include "state.h"
+#include "front_state.h"
 #include "termtype.h"
 #include "tty.h"
 

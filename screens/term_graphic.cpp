@@ -13,7 +13,7 @@
 #include "panel_ansi.h"
 #include "panel_view.h"
 #include "screen.h"
-#include "state.h"
+#include "front_state.h"
 #include "termpic.h"
 #include "tty.h"
 

@@ -19,7 +19,7 @@
 #include "pace.h"
 #include "panel_view.h"
 #include "screen.h"
-#include "state.h"
+#include "front_state.h"
 #include "termtype.h"
 #include "tty.h"
 #include "utf8.h"

@@ -8,7 +8,7 @@
 #include "input.h"
 #include "machine.h"
 #include "pc.h"
-#include "state.h"
+#include "front_state.h"
 
 #include <gtest/gtest.h>
 
