@@ -66,8 +66,8 @@ struct PortAccess {
     uint8_t value;
     bool out; // true for port_out, false for port_in
 };
-void pc_trace_ports(bool on); // starting a trace clears the record
-std::vector<PortAccess> pc_port_trace();
+void pc_record_ports(bool on); // starting a record clears the last one
+std::vector<PortAccess> pc_port_record();
 
 // ---- The two video modes that a front end shows, and their memory.
 constexpr uint8_t MODE_TEXT = 0x03, MODE_GRAPHIC = 0x13;
