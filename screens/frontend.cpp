@@ -13,9 +13,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "front_state.h"
 #include "machine.h"
 #include "panel.h"
-#include "front_state.h"
 #include "tty.h"
 
 FrontState front;
