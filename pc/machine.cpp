@@ -230,7 +230,9 @@ void install_end_handlers() {
 }
 
 // What runs before main, all of it, in this order; this is the one place
-// that says so.
+// that says so. It is implicit, started by the toolchain rather than called,
+// because main is the system's own: it calls the kernel and the BIOS, and
+// knows nothing of a machine to switch on, of screens or of a recorder.
 //  1. early_power_on, from the program's preinit array, before any library's
 //     constructor: descriptors 0 to 2 open, and a stack large enough.
 //  2. power_on, here, a constructor of priority 101, before every ordinary
@@ -238,15 +240,18 @@ void install_end_handlers() {
 //     find the machine up: disk, interrupt controller, BIOS, the ending
 //     handlers (before the timer, whose ticks a termination must be able to
 //     stop), timer chip, clock.
-//  3. The ordinary static constructors, in link order: the kernel's lists
-//     readyq, blockedq and mboxes, in that order (kernel/list.cpp); the
-//     screens' registration (pc/host/frontend.cpp) and the recorder's
-//     (observe/autostart.cpp), each a static object that registers itself
-//     here and is started at once, the machine being up. Nothing calls them
-//     by name, so they are linked as OBJECT libraries; this file itself is
-//     kept in every program by the anchor pc_machine_anchor on the link line.
+//  3. The ordinary static constructors, in link order. First the screens'
+//     registration (screens/frontend.cpp), then the recorder's
+//     (observe/autostart.cpp): each a static object that registers itself
+//     here and is started at once, the machine being up. The recorder asks
+//     the screens whether a panel can be shown, so the screens come first;
+//     tovra_add_screens_and_recorder (the top CMakeLists.txt) links them in
+//     that order, as OBJECT libraries, since nothing calls them by name.
+//     Then the libraries' own, the kernel's lists readyq, blockedq and
+//     mboxes among them (kernel/list.cpp). This file itself is kept in every
+//     program by the anchor pc_machine_anchor on the link line.
 // A program linked without the screens or the recorder (a unit test) runs
-// without them. Then main, the system's own.
+// without them. Then main.
 __attribute__((constructor(101))) void power_on() {
     disk_power_on(); // first: it sets the environment, before any thread exists
     irq_install_host();

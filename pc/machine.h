@@ -1,4 +1,4 @@
-// The virtual PC seen from outside: by the front ends (pc/host), by tests and
+// The virtual PC seen from outside: by the front ends (screens/), by tests and
 // by benchmarks. The system never includes this header.
 #pragma once
 
@@ -66,8 +66,8 @@ struct PortAccess {
     uint8_t value;
     bool out; // true for port_out, false for port_in
 };
-void pc_trace_ports(bool on); // starting a trace clears the record
-std::vector<PortAccess> pc_port_trace();
+void pc_record_ports(bool on); // starting a record clears the last one
+std::vector<PortAccess> pc_port_record();
 
 // ---- The two video modes that a front end shows, and their memory.
 constexpr uint8_t MODE_TEXT = 0x03, MODE_GRAPHIC = 0x13;
@@ -104,8 +104,8 @@ uint32_t pc_key_room();
 // oldest are dropped at the first interrupt after the hook.
 bool pc_keyboard_hooked();
 
-// ---- Front ends register here (pc/host does, at static-initialisation time).
-// Programs linked without pc/host (unit tests) run with no front end.
+// ---- Front ends register here (screens/ does, at static-initialisation time).
+// Programs linked without the screens (unit tests) run with no front end.
 struct PcFrontend {
     void (*start)(); // at power-on, before main; must not touch the terminal yet
     void (*stop)();  // at normal exit (atexit): give everything back; may wait for its thread

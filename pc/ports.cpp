@@ -6,28 +6,28 @@
 
 namespace {
 // Fixed room, so that handlers in a signal can record without the heap.
-constexpr uint32_t TRACE_SIZE = 1u << 16;
-PortAccess trace[TRACE_SIZE];
-std::atomic<uint32_t> trace_len{0};
-std::atomic<bool> tracing{false};
+constexpr uint32_t RECORD_SIZE = 1u << 16;
+PortAccess accesses[RECORD_SIZE];
+std::atomic<uint32_t> accesses_len{0};
+std::atomic<bool> recording{false};
 
 void record(uint16_t port, uint8_t value, bool out) {
-    if (!tracing.load(std::memory_order_relaxed)) return;
-    uint32_t i = trace_len.fetch_add(1, std::memory_order_relaxed);
-    if (i < TRACE_SIZE) trace[i] = PortAccess{port, value, out};
+    if (!recording.load(std::memory_order_relaxed)) return;
+    uint32_t i = accesses_len.fetch_add(1, std::memory_order_relaxed);
+    if (i < RECORD_SIZE) accesses[i] = PortAccess{port, value, out};
 }
 } // namespace
 
-void pc_trace_ports(bool on) {
-    tracing.store(false);
-    trace_len.store(0);
-    tracing.store(on);
+void pc_record_ports(bool on) {
+    recording.store(false);
+    accesses_len.store(0);
+    recording.store(on);
 }
 
-std::vector<PortAccess> pc_port_trace() {
-    uint32_t n = trace_len.load();
-    if (n > TRACE_SIZE) n = TRACE_SIZE;
-    return std::vector<PortAccess>(trace, trace + n);
+std::vector<PortAccess> pc_port_record() {
+    uint32_t n = accesses_len.load();
+    if (n > RECORD_SIZE) n = RECORD_SIZE;
+    return std::vector<PortAccess>(accesses, accesses + n);
 }
 
 // The trace port reports on the program and is left out of the record of

@@ -12,6 +12,6 @@ if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 else
     # An unpacked copy without its history: the sources are the folders' own.
-    find app console kernel pc pcx tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    find app console kernel observe pc pcx replay screens tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
         xargs -0 clang-format --dry-run -Werror
 fi

@@ -5,10 +5,10 @@
 // front end hands keys over, as a busy machine would: a front end that
 // hands over more than the controller has room for loses them.
 #include "console.h"
+#include "front_state.h"
 #include "input.h"
 #include "machine.h"
 #include "pc.h"
-#include "state.h"
 
 #include <gtest/gtest.h>
 

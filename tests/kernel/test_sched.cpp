@@ -137,14 +137,14 @@ KERNEL_TEST(Kernel, CreationOutOfMemoryReleasesWhatItGot) {
 
 KERNEL_TEST(Kernel, StartWithoutMemoryInstallsNothing) {
     isr_t bios = dos_getvect(8);
-    pc_trace_ports(true);
+    pc_record_ports(true);
     kernel_fail_allocs(1);
     kernel_run(1);
     EXPECT_EQ(readyq.err, -2);
     EXPECT_EQ(curtask, nullptr);
     EXPECT_EQ(timerhooked, 0);
     EXPECT_EQ(dos_getvect(8), bios);
-    EXPECT_TRUE(pc_port_trace().empty());
+    EXPECT_TRUE(pc_port_record().empty());
     EXPECT_TRUE(cpu_if());
     tick(); // the previous handler alone sees it
     EXPECT_EQ(msclock, 0u);
@@ -274,12 +274,12 @@ KERNEL_TEST(Kernel, SleepLastsItsLengthWhereverTheClockStands) {
 
 KERNEL_TEST(Kernel, RunTwiceInstallsOnceStopTwiceRestoresTwice) {
     isr_t bios = dos_getvect(8);
-    pc_trace_ports(true);
+    pc_record_ports(true);
     kernel_run(1);
     kernel_run(1);
     EXPECT_EQ(dos_getvect(8), timer_isr);
     EXPECT_EQ(oldtimer, bios);
-    EXPECT_EQ(pc_port_trace().size(), 3u);
+    EXPECT_EQ(pc_port_record().size(), 3u);
     dos_setvect(8, nullptr);
     kernel_run(0);
     EXPECT_EQ(dos_getvect(8), bios);
@@ -289,15 +289,15 @@ KERNEL_TEST(Kernel, RunTwiceInstallsOnceStopTwiceRestoresTwice) {
     kernel_run(1); // after a stop: nothing
     EXPECT_EQ(dos_getvect(8), bios);
     EXPECT_EQ(timerhooked, 1);
-    std::vector<PortAccess> trace = pc_port_trace();
-    ASSERT_EQ(trace.size(), 9u);
-    for (size_t i = 0; i < trace.size(); i += 3) {
-        EXPECT_EQ(trace[i].port, 0x43);
-        EXPECT_EQ(trace[i].value, 0x3C);
-        EXPECT_EQ(trace[i + 1].port, 0x40);
-        EXPECT_EQ(trace[i + 1].value, 0xFF);
-        EXPECT_EQ(trace[i + 2].port, 0x40);
-        EXPECT_EQ(trace[i + 2].value, 0xFF);
+    std::vector<PortAccess> accesses = pc_port_record();
+    ASSERT_EQ(accesses.size(), 9u);
+    for (size_t i = 0; i < accesses.size(); i += 3) {
+        EXPECT_EQ(accesses[i].port, 0x43);
+        EXPECT_EQ(accesses[i].value, 0x3C);
+        EXPECT_EQ(accesses[i + 1].port, 0x40);
+        EXPECT_EQ(accesses[i + 1].value, 0xFF);
+        EXPECT_EQ(accesses[i + 2].port, 0x40);
+        EXPECT_EQ(accesses[i + 2].value, 0xFF);
     }
     EXPECT_TRUE(cpu_if());
 }
@@ -310,9 +310,9 @@ KERNEL_TEST(Kernel, TimerRateWritesModeThenCount) {
     const Case cases[] = {{18, 0xFFFF}, {19, 62798}, {100, 11931}, {1000, 1193}, {32767, 36}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.hz);
-        pc_trace_ports(true);
+        pc_record_ports(true);
         timer_rate(c.hz);
-        std::vector<PortAccess> t = pc_port_trace();
+        std::vector<PortAccess> t = pc_port_record();
         ASSERT_EQ(t.size(), 3u);
         EXPECT_TRUE(t[0].out && t[0].port == 0x43 && t[0].value == 0x3C);
         EXPECT_TRUE(t[1].out && t[1].port == 0x40 && t[1].value == (c.count & 0xFF));

@@ -23,7 +23,7 @@ uint16_t bda_word(uint16_t off) {
 class Devices : public ::testing::Test {
   protected:
     void SetUp() override { pc_timer_manual(true); }
-    void TearDown() override { pc_trace_ports(false); }
+    void TearDown() override { pc_record_ports(false); }
 };
 
 TEST_F(Devices, SegmentOffsetAddressesOneMegabyte) {
@@ -43,17 +43,17 @@ TEST_F(Devices, SegmentOffsetAddressesOneMegabyte) {
 }
 
 TEST_F(Devices, RecorderKeepsEveryAccessInOrderAndUnknownPortsReadFF) {
-    pc_trace_ports(true);
+    pc_record_ports(true);
     port_out(0x3C8, 5);
     EXPECT_EQ(port_in(0x2F8), 0xFF);
     port_out(0x80, 1);
     std::vector<PortAccess> want = {{0x3C8, 5, true}, {0x2F8, 0xFF, false}, {0x80, 1, true}};
-    EXPECT_EQ(pc_port_trace(), want);
-    pc_trace_ports(true);
-    EXPECT_TRUE(pc_port_trace().empty()) << "a new trace starts empty";
-    pc_trace_ports(false);
+    EXPECT_EQ(pc_port_record(), want);
+    pc_record_ports(true);
+    EXPECT_TRUE(pc_port_record().empty()) << "a new record starts empty";
+    pc_record_ports(false);
     port_out(0x80, 2);
-    EXPECT_TRUE(pc_port_trace().empty());
+    EXPECT_TRUE(pc_port_record().empty());
 }
 
 TEST_F(Devices, TimerTakesModeThenLowAndHighCount) {
@@ -95,7 +95,7 @@ TEST_F(Devices, TimerIgnoresLatchAndOtherChannels) {
 }
 
 TEST_F(Devices, DacTakesRedGreenBlueThenMovesOn) {
-    pc_trace_ports(true);
+    pc_record_ports(true);
     port_out(0x3C6, 0xFF);
     port_out(0x3C8, 254);
     const uint8_t rgb[] = {1, 2, 3, 63, 0, 31, 7};
@@ -110,7 +110,7 @@ TEST_F(Devices, DacTakesRedGreenBlueThenMovesOn) {
     port_out(0x3C9, 40);
     pc_dac_read(dac);
     EXPECT_EQ(dac[30], 40);
-    EXPECT_EQ(pc_port_trace().size(), 11u);
+    EXPECT_EQ(pc_port_record().size(), 11u);
 }
 
 TEST_F(Devices, SetmodeClearsThatModesMemory) {
@@ -139,14 +139,14 @@ TEST_F(Devices, SetmodeClearsThatModesMemory) {
 TEST_F(Devices, BiosTimerCountsTicksAndAcknowledges) {
     uint32_t before;
     std::memcpy(&before, mk_fp(0x40, 0x6C), 4);
-    pc_trace_ports(true);
+    pc_record_ports(true);
     cpu_irq(0);
     cpu_irq(0);
     uint32_t after;
     std::memcpy(&after, mk_fp(0x40, 0x6C), 4);
     EXPECT_EQ(after, before + 2);
     std::vector<PortAccess> eoi = {{0x20, 0x20, true}, {0x20, 0x20, true}};
-    EXPECT_EQ(pc_port_trace(), eoi);
+    EXPECT_EQ(pc_port_record(), eoi);
 }
 
 // The BIOS keyboard buffer, through the handler at vector 09h.
@@ -178,7 +178,7 @@ TEST(KeyboardPowerOn, StartsEmptyAtTheBufferStart) {
 }
 
 TEST_F(Keyboard, PressStoresCharacterAndScanReleaseStoresNothing) {
-    pc_trace_ports(true);
+    pc_record_ports(true);
     press(27, 0x01);
     pc_key_event(27, 0x01, false);
     pc_key_event(0xE0, 0x48, true);
@@ -186,7 +186,7 @@ TEST_F(Keyboard, PressStoresCharacterAndScanReleaseStoresNothing) {
     const uint8_t *b = mk_fp(0x40, 0x1E);
     EXPECT_EQ(std::vector<uint8_t>(b, b + 4), (std::vector<uint8_t>{27, 0x01, 0xE0, 0x48}));
     std::vector<uint8_t> port60;
-    for (const PortAccess &a : pc_port_trace())
+    for (const PortAccess &a : pc_port_record())
         if (a.port == 0x60) port60.push_back(a.value);
     EXPECT_EQ(port60, (std::vector<uint8_t>{0x01, 0x81, 0x48})) << "release reads scan | 80h";
 }

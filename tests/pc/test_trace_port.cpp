@@ -76,12 +76,12 @@ TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
     EXPECT_EQ(pc_trace_written(), std::size(cases) + CAPACITY + 1);
 
     // The port recorder keeps what the program does with the other ports.
-    pc_trace_ports(true);
+    pc_record_ports(true);
     report(210, 2);
     EXPECT_EQ(port_in(TRACE_PORT), TRACE_PRESENT);
     port_out(0x80, 1);
-    std::vector<PortAccess> seen = pc_port_trace();
-    pc_trace_ports(false);
+    std::vector<PortAccess> seen = pc_port_record();
+    pc_record_ports(false);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].port, 0x80);
 }

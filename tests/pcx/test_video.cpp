@@ -72,10 +72,10 @@ void expect_group(const std::vector<PortAccess> &t, size_t at, uint8_t index, co
 
 TEST_F(Video, SetDacUsesTheLowByteOfTheIndex) {
     const uint8_t rgb[3] = {63, 1, 32};
-    pc_trace_ports(true);
+    pc_record_ports(true);
     set_dac(300, rgb);
-    std::vector<PortAccess> t = pc_port_trace();
-    pc_trace_ports(false);
+    std::vector<PortAccess> t = pc_port_record();
+    pc_record_ports(false);
     ASSERT_EQ(t.size(), 5u);
     expect_group(t, 0, 44, rgb);
     uint8_t dac[768];
@@ -87,10 +87,10 @@ TEST_F(Video, SetPaletteWritesEveryRegisterInOrder) {
     static PcxImage img;
     for (int i = 0; i < 256; i++)
         for (int k = 0; k < 3; k++) img.palette[i][k] = static_cast<uint8_t>((i + k * 21) % 64);
-    pc_trace_ports(true);
+    pc_record_ports(true);
     set_palette(img);
-    std::vector<PortAccess> t = pc_port_trace();
-    pc_trace_ports(false);
+    std::vector<PortAccess> t = pc_port_record();
+    pc_record_ports(false);
     ASSERT_EQ(t.size(), 256u * 5);
     for (int i = 0; i < 256; i++) expect_group(t, i * 5u, static_cast<uint8_t>(i), img.palette[i]);
     uint8_t dac[768];

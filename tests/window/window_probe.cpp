@@ -5,8 +5,8 @@
 //             the frame in the middle of that look's present; then stops
 //             looking and prints "written during the present"
 //   look      looks again every 10 ms
-#include "../../pc/host/screen.h"
-#include "../../pc/host/window/window.h"
+#include "../../screens/screen.h"
+#include "../../screens/window/window.h"
 #include "fake_machine.h"
 #include "test_picture.h"
 

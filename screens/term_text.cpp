@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "cp437.h"
+#include "front_state.h"
 #include "input.h"
 #include "machine.h"
 #include "messages.h"
 #include "pace.h"
 #include "panel_view.h"
 #include "screen.h"
-#include "state.h"
 #include "termtype.h"
 #include "tty.h"
 #include "utf8.h"

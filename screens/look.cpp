@@ -13,11 +13,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "front_state.h"
 #include "input.h"
 #include "machine.h"
 #include "notes.h"
 #include "panel.h"
-#include "state.h"
 #include "termtype.h"
 #include "tty.h"
 

@@ -1,4 +1,4 @@
-// The window is a module of its own (pc/host/window), opened here the first
+// The window is a module of its own (screens/window), opened here the first
 // time a window is asked for: the terminal's screens never load SDL, and a
 // machine without it still has them. Only the program's own folders are
 // looked in, never one the environment names.

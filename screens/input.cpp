@@ -5,9 +5,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "front_state.h"
 #include "hostact.h"
 #include "machine.h"
-#include "state.h"
 
 int64_t host_now_ms() {
     timespec t;

@@ -7,13 +7,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "front_state.h"
 #include "input.h"
 #include "machine.h"
 #include "pace.h"
 #include "panel_ansi.h"
 #include "panel_view.h"
 #include "screen.h"
-#include "state.h"
 #include "termpic.h"
 #include "tty.h"
 

@@ -1,7 +1,7 @@
 // The front end's life as the machine drives it: started at power-on, woken
 // on a mode change, stopped at exit, and its devices given back from a
 // signal handler when the process ends abruptly or stops. The looking itself
-// is the thread's (look.cpp); what each part may touch is in state.h.
+// is the thread's (look.cpp); what each part may touch is in front_state.h.
 #include "messages.h"
 #include <clocale>
 #include <cstdio>
@@ -13,9 +13,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "front_state.h"
 #include "machine.h"
 #include "panel.h"
-#include "state.h"
 #include "tty.h"
 
 FrontState front;
