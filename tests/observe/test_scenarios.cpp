@@ -197,7 +197,8 @@ const RawCase RAW_CASES[] = {
          trace_role_sem(&shared, TRACE_ROLE_FORK, 4);
      },
      {"[15,2,0,0,S,2,4294967295,1]", "[15,2,0,0,S,4,4,1]"}},
-    {"RoleOfATask", [] { trace_role(TRACE_OBJ_TASK, 7, TRACE_ROLE_PHILOSOPHER, 0); },
+    {"RoleOfATask",
+     [] { trace_role(TRACE_OBJ_TASK, 7, TRACE_ROLE_PHILOSOPHER, 0); },
      {"[15,1,0,0,7,1,0,0]"}},
     {"RoleOfAMailboxWithItsLength",
      [] {
