@@ -115,7 +115,6 @@ uint32_t trace_mbox_length(uint32_t id) {
 
 // Every MboxOp kind, the kind the hook's own check allows.
 void trace_put_mbox(uint8_t kind, uint32_t id, uint32_t value) {
-    TraceRecord r{};
-    TraceMboxOp{int8_t(mboxes.err), id, trace_mbox_length(id), value}.into(r);
-    trace_put(kind, r.flags, r.a, r.b, r.c, r.d);
+    TraceMboxOp op{int8_t(mboxes.err), id, trace_mbox_length(id), value};
+    trace_put(kind, op.slot_flags(), op.slot_a(), op.slot_b(), op.slot_c(), op.slot_d());
 }

@@ -128,21 +128,17 @@ uint32_t trace_mbox_length(uint32_t id);
 // A record of `kind` from its class's named fields: the kernel's own, and
 // through trace_app, the program's.
 template <uint8_t kind>
-inline void trace_emit(const typename TraceClassOf<kind>::type &e) {
-    TraceRecord r{};
-    e.into(r);
-    trace_put(kind, r.flags, r.a, r.b, r.c, r.d);
+TRACE_INLINE void trace_emit(const typename TraceClassOf<kind>::type &e) {
+    trace_put(kind, e.slot_flags(), e.slot_a(), e.slot_b(), e.slot_c(), e.slot_d());
 }
 // The same in any interrupt state, for the program above the kernel.
 template <uint8_t kind>
-inline void trace_emit_masked(const typename TraceClassOf<kind>::type &e) {
-    TraceRecord r{};
-    e.into(r);
-    trace_put_masked(kind, r.flags, r.a, r.b, r.c, r.d);
+TRACE_INLINE void trace_emit_masked(const typename TraceClassOf<kind>::type &e) {
+    trace_put_masked(kind, e.slot_flags(), e.slot_a(), e.slot_b(), e.slot_c(), e.slot_d());
 }
 // The one way for a kind of the program's own table.
 template <uint8_t kind>
-inline void trace_app(const typename TraceClassOf<kind>::type &e) {
+TRACE_INLINE void trace_app(const typename TraceClassOf<kind>::type &e) {
     static_assert(kind != 0 && !trace_kernel_kind(kind),
                   "the program's kinds are not the kernel's");
     trace_emit_masked<kind>(e);

@@ -3,8 +3,8 @@
 // An event class is one line of a table: TRACE_CLASS(Name, flags, a, b, c, d),
 // one column for each of the record's slots, each `()` or `(type, name)`.
 // From that line come the struct TraceName with the named fields, its
-// reading from a record (TraceName::of), its writing into one (into) and a
-// walk over its fields (each).
+// reading from a record (TraceName::of), its writing into one (into, or
+// slot by slot for the hooks: slot_a()...) and a walk over its fields (each).
 // Events that share a layout share a class, as Linux's DEFINE_EVENT does
 // with its DECLARE_EVENT_CLASS. Included by trace.h; nothing else.
 #pragma once
@@ -26,18 +26,23 @@ struct TraceRecord {
 };
 static_assert(sizeof(TraceRecord) == 32, "the record's layout is shared with its readers");
 
+// Inline even into the hooks' cold paths, which are optimised for size: as a
+// call, the fields would go through memory, and the hot path would pay for
+// the frame.
+#define TRACE_INLINE inline __attribute__((always_inline))
+
 namespace trace_field {
 
 // A field goes into its slot zero-extended from its own width, so that a
 // negative int32 in `a` reads back as the 32 bits it was.
 template <class T, class Slot>
-constexpr Slot to_slot(T v) {
+constexpr TRACE_INLINE Slot to_slot(T v) {
     static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool>, "a field is an integer");
     static_assert(sizeof(T) <= sizeof(Slot), "a field fits its slot");
     return Slot(std::make_unsigned_t<T>(v));
 }
 template <class T, class Slot>
-constexpr T from_slot(Slot s) {
+constexpr TRACE_INLINE T from_slot(Slot s) {
     return T(s);
 }
 
@@ -74,9 +79,9 @@ constexpr bool names_distinct(const char *const (&v)[N]) {
 #define TRACE_GET_(slot, col) TRACE_CALL_(TRACE_GET_I_, slot, TRACE_UNPAREN_ col)
 #define TRACE_GET_I_(slot, ...) __VA_OPT__(TRACE_GET_II_(slot, __VA_ARGS__))
 #define TRACE_GET_II_(slot, T, n) e.n = trace_field::from_slot<T>(r.slot);
-#define TRACE_SET_(slot, col) TRACE_CALL_(TRACE_SET_I_, slot, TRACE_UNPAREN_ col)
-#define TRACE_SET_I_(slot, ...) __VA_OPT__(TRACE_SET_II_(slot, __VA_ARGS__))
-#define TRACE_SET_II_(slot, T, n) r.slot = trace_field::to_slot<T, decltype(r.slot)>(n);
+#define TRACE_SLOT_(S, col) TRACE_CALL_(TRACE_SLOT_I_, S, TRACE_UNPAREN_ col)
+#define TRACE_SLOT_I_(S, ...) __VA_OPT__(TRACE_SLOT_II_(S, __VA_ARGS__))
+#define TRACE_SLOT_II_(S, T, n) return trace_field::to_slot<T, S>(n);
 #define TRACE_EACH_(col) TRACE_CALL_(TRACE_EACH_I_, TRACE_UNPAREN_ col)
 #define TRACE_EACH_I_(...) __VA_OPT__(TRACE_EACH_II_(__VA_ARGS__))
 #define TRACE_EACH_II_(T, n) f(#n, n);
@@ -91,9 +96,15 @@ constexpr bool names_distinct(const char *const (&v)[N]) {
             TRACE_GET_(d, cd)                                                                      \
             return e;                                                                              \
         }                                                                                          \
-        void into([[maybe_unused]] TraceRecord &r) const {                                         \
-            TRACE_SET_(flags, cf) TRACE_SET_(a, ca) TRACE_SET_(b, cb) TRACE_SET_(c, cc)            \
-            TRACE_SET_(d, cd)                                                                      \
+        /* each slot's contents, 0 where the class has no field */                                 \
+        TRACE_INLINE uint8_t slot_flags() const { TRACE_SLOT_(uint8_t, cf) return 0; }             \
+        TRACE_INLINE uint64_t slot_a() const { TRACE_SLOT_(uint64_t, ca) return 0; }               \
+        TRACE_INLINE uint32_t slot_b() const { TRACE_SLOT_(uint32_t, cb) return 0; }               \
+        TRACE_INLINE uint32_t slot_c() const { TRACE_SLOT_(uint32_t, cc) return 0; }               \
+        TRACE_INLINE uint32_t slot_d() const { TRACE_SLOT_(uint32_t, cd) return 0; }               \
+        void into(TraceRecord &r) const {                                                          \
+            r.flags = slot_flags(), r.a = slot_a(), r.b = slot_b(), r.c = slot_c();                \
+            r.d = slot_d();                                                                        \
         }                                                                                          \
         /* f(name, value) for each field, in the slots' order */                                   \
         template <class F> void each([[maybe_unused]] F &&f) const {                               \
