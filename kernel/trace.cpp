@@ -113,7 +113,7 @@ uint32_t trace_mbox_length(uint32_t id) {
     return mb ? mb->messages().count() : 0;
 }
 
-// Every MboxOp kind, the kind the hook's own check allows.
+// kind is of the class MboxOp: trace_mbox checks it when compiled.
 void trace_put_mbox(uint8_t kind, uint32_t id, uint32_t value) {
     TraceMboxOp op{int8_t(mboxes.err), id, trace_mbox_length(id), value};
     trace_put(kind, op.slot_flags(), op.slot_a(), op.slot_b(), op.slot_c(), op.slot_d());
