@@ -1,12 +1,12 @@
 #include "mainloop.h"
 
+#include "app_events.h"
 #include "build.h"
 #include "console.h"
 #include "display.h"
 #include "kernel.h"
 #include "pc.h"
 #include "settings.h"
-#include "trace.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "protocol.h"
 
+#include "app_events.h"
 #include "build.h"
 #include "display.h"
 #include "kernel.h"
 #include "random.h"
 #include "settings.h"
 #include "state.h"
-#include "trace.h"
 
 int16_t state[PHILOSOPHERS] = {};
 uint8_t holding[PHILOSOPHERS] = {};

@@ -1,8 +1,8 @@
 #include "runfacts.h"
 
+#include "app_events.h"
 #include "build.h"
 #include "settings.h"
-#include "trace.h"
 
 // In the order a replay reads them: the table, philosophers 1 to 5, the banner.
 static const char *const PICTURES[] = {"mesa.pcx",  "filo1.pcx", "filo2.pcx", "filo3.pcx",

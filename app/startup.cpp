@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app_events.h"
 #include "build.h"
 #include "console.h"
 #include "display.h"
@@ -11,7 +12,6 @@
 #include "runfacts.h"
 #include "settings.h"
 #include "state.h"
-#include "trace.h"
 
 // The order matters: the first file in it that fails is the one reported.
 static void load_pictures() {

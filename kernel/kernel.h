@@ -192,7 +192,7 @@ inline void sem_wait(uint16_t *counter) {
         sem_release(key);
     }
     --*counter;
-    trace_sem(TR_SEM_WAIT, counter);
+    trace_sem<TR_SEM_WAIT>(counter);
     cpu_sti();
 }
 
@@ -200,7 +200,7 @@ inline void sem_signal(uint16_t *counter) {
     KCALL_ANY();
     cpu_cli();
     ++*counter;
-    trace_sem(TR_SEM_SIGNAL, counter);
+    trace_sem<TR_SEM_SIGNAL>(counter);
     if (sem_held) sem_wake(counter);
     cpu_sti();
 }
@@ -216,7 +216,7 @@ inline uint32_t mbox_receive(uint32_t id) {
     KCALL_ANY();
     cpu_cli();
     uint32_t v = mboxes.receive(id);
-    trace_mbox(TR_MBOX_RECEIVE, id, v);
+    trace_mbox<TR_MBOX_RECEIVE>(id, v);
     cpu_sti();
     return v;
 }

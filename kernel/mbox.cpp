@@ -16,7 +16,7 @@ void MailboxList::send(uint32_t id, uint32_t value) {
         if (mb) {
             append(mb);
             mb->setkey(id);
-            trace_mbox_life(TR_MBOX_CREATED, id);
+            trace_mbox_life<TR_MBOX_CREATED>(id);
         }
     }
     if (!mb || mb->messages().count() >= MBOX_MAX) {
@@ -41,7 +41,7 @@ bool MailboxList::take(uint32_t id, uint32_t &value) {
     if (q.current() == m) q.setcurrent(q.first());
     delete m;
     if (!q.first()) {
-        trace_mbox_life(TR_MBOX_DELETED, id);
+        trace_mbox_life<TR_MBOX_DELETED>(id);
         remove(mb);
         delete mb;
     }
@@ -64,7 +64,7 @@ void mbox_send(uint32_t id, uint32_t value) {
     KCALL_ANY();
     cpu_cli();
     mboxes.send(id, value);
-    trace_mbox(TR_MBOX_SEND, id, value);
+    trace_mbox<TR_MBOX_SEND>(id, value);
     cpu_sti();
 }
 
@@ -72,7 +72,7 @@ uint32_t mbox_peek(uint32_t id) {
     KCALL_ANY();
     cpu_cli();
     uint32_t v = mboxes.peek(id);
-    trace_mbox(TR_MBOX_PEEK, id, v);
+    trace_mbox<TR_MBOX_PEEK>(id, v);
     cpu_sti();
     return v;
 }

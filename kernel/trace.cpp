@@ -93,38 +93,28 @@ void trace_put_leave(Task *cur) {
 
 void trace_put_switch(Task *to) {
     if (!recording()) return;
-    trace_put(TR_SWITCH, leaving_why, leaving_arg, leaving, to->getkey());
+    trace_emit<TR_SWITCH>({leaving_why, leaving_arg, leaving, to->getkey()});
     running = uint16_t(to->getkey());
 }
 
 void trace_put_created(Task *t, bool adopted) {
     if (!recording()) return;
     if (adopted) running = uint16_t(t->getkey());
-    trace_put(TR_TASK_CREATED, adopted ? TRACE_ADOPTED : 0, t->getkey());
+    trace_emit<TR_TASK_CREATED>({uint8_t(adopted ? TRACE_ADOPTED : 0), t->getkey()});
 }
 
 // The woken task is still in blockedq, so its own key is its savedkey.
 void trace_put_wake(uint32_t key, Task *woken) {
-    trace_put(TR_WAKE, 0, key, woken ? woken->getsavedkey() : TRACE_NOBODY);
+    trace_emit<TR_WAKE>({key, woken ? woken->getsavedkey() : TRACE_NOBODY});
 }
 
-namespace {
-uint32_t mbox_length(uint32_t id) {
+uint32_t trace_mbox_length(uint32_t id) {
     Mailbox *mb = mboxes.find(id);
     return mb ? mb->messages().count() : 0;
 }
-} // namespace
 
+// kind is of the class MboxOp: trace_mbox checks it when compiled.
 void trace_put_mbox(uint8_t kind, uint32_t id, uint32_t value) {
-    trace_put(kind, uint8_t(mboxes.err), id, mbox_length(id), value);
-}
-
-void trace_put_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil) {
-    bool was = cpu_if();
-    cpu_cli();
-    uint32_t now = 0;
-    if (object == TRACE_OBJ_SEM) now = *reinterpret_cast<const uint16_t *>(uintptr_t(which));
-    if (object == TRACE_OBJ_MBOX) now = mbox_length(uint32_t(which));
-    trace_put(TR_ROLE, object, which, role, uint32_t(phil), now);
-    if (was) cpu_sti();
+    TraceMboxOp op{int8_t(mboxes.err), id, trace_mbox_length(id), value};
+    trace_put(kind, op.slot_flags(), op.slot_a(), op.slot_b(), op.slot_c(), op.slot_d());
 }

@@ -1,6 +1,6 @@
-// What the kernel and the demonstration report to the virtual PC's trace port
-// (pc.h), and the hooks that report it. Whoever reads the records (observe/)
-// knows their format from this header alone.
+// What the kernel reports to the virtual PC's trace port (pc.h), and the
+// hooks that report it. Whoever reads the records (observe/) knows the
+// kernel's events from this header and the program's from its own table.
 //
 // Every hook is one test of trace_state when no trace port answers: the port
 // is asked once, at the first hook, and never again.
@@ -8,30 +8,76 @@
 
 #include <cstdint>
 
+#include "trace_record.h"
+
 class Task;
 
-enum TraceKind : uint8_t {
-    TR_TICK = 1,     // a hardware tick; msclock after it
-    TR_SWITCH,       // flags why; a wake (sleep) or wait key (block); b from, c to (task keys)
-    TR_WAKE,         // a key; b the task woken, or TRACE_NOBODY
-    TR_SEM_BLOCK,    // a counter's address; b the wait key it blocks under
-    TR_SEM_WAIT,     // a counter's address; b value after taking a unit
-    TR_SEM_SIGNAL,   // a counter's address; b value after
-    TR_MBOX_SEND,    // a id; b messages after; c value; flags err of mboxes
-    TR_MBOX_RECEIVE, //   as send, c the value received
-    TR_MBOX_PEEK,    //   as send, c the value shown
-    TR_MBOX_CREATED, // a id
-    TR_MBOX_DELETED, // a id
-    TR_TASK_CREATED, // a key; flags TRACE_ADOPTED for the program's own task
-    TR_IDLE,         // flags TRACE_ENTER or not, | TRACE_HALT for a task's own halt
-    TR_PHIL,         // a philosopher 0-4; b its new state: 0 thinking, 1 hungry, 2 eating
-    TR_ROLE,         // flags TRACE_OBJ_*; a key, address or id; b role; c philosopher; d value now
-    TR_MARK,         // a any number, for whoever reads the trace to line up with
-    // What a replay needs to show the run in its own screens:
-    TR_TEXT,    // flags TRACE_TEXT_*; 16 bytes of a text in a, b, c; d the piece's number
-    TR_DISPLAY, // flags 1 for the text display, 0 for the pictures; the texts are all told
-    TR_DRAWN,   // flags TRACE_DRAWN_*: a drawing that the states do not tell; a where or whose
-};
+// The kernel's events: each class's fields in the record's slots, then each
+// kind with its number, its name in a record's line and its class. Adding an
+// event is one line here (a class of its own if no layout fits) and its hook
+// below. The program's own events are its table's (app/app_events.h), in the
+// kind numbers this one leaves free.
+//
+// clang-format off
+//      class         flags           a                    b                   c                  d
+#define TRACE_KERNEL_CLASSES(C) \
+    C(Tick,        (),             (),                  (),                 (),                ()) \
+    C(Switch,      (uint8_t, why), (uint64_t, arg),     (uint32_t, from),   (uint32_t, to),    ()) \
+    C(Wake,        (),             (uint32_t, key),     (uint32_t, woken),  (),                ()) \
+    C(SemBlock,    (),             (uint64_t, counter), (uint32_t, key),    (),                ()) \
+    C(SemOp,       (),             (uint64_t, counter), (uint32_t, value),  (),                ()) \
+    C(MboxOp,      (int8_t, err),  (uint32_t, id),      (uint32_t, length), (uint32_t, value), ()) \
+    C(MboxLife,    (),             (uint32_t, id),      (),                 (),                ()) \
+    C(TaskCreated, (uint8_t, how), (uint64_t, key),     (),                 (),                ()) \
+    C(Idle,        (uint8_t, how), (),                  (),                 (),                ()) \
+    C(Mark,        (),             (uint64_t, n),       (),                 (),                ())
+// Switch: why (TraceWhy); arg the wake (sleep) or the wait key (block); from,
+//   to task keys. Wake: woken the task's key, or TRACE_NOBODY. SemOp: the
+//   value after. MboxOp: err of mboxes, the messages after, the value sent,
+//   received or shown. TaskCreated: how TRACE_ADOPTED for the program's own
+//   task. Idle: how TRACE_ENTER or not, | TRACE_HALT for a task's own halt.
+//   Mark: any number, for whoever reads the trace to line up with.
+#define TRACE_KERNEL_KINDS(K) \
+    K(TICK,          1, "tick",         Tick) \
+    K(SWITCH,        2, "switch",       Switch) \
+    K(WAKE,          3, "wake",         Wake) \
+    K(SEM_BLOCK,     4, "sem_block",    SemBlock) \
+    K(SEM_WAIT,      5, "sem_wait",     SemOp) \
+    K(SEM_SIGNAL,    6, "sem_signal",   SemOp) \
+    K(MBOX_SEND,     7, "mbox_send",    MboxOp) \
+    K(MBOX_RECEIVE,  8, "mbox_receive", MboxOp) \
+    K(MBOX_PEEK,     9, "mbox_peek",    MboxOp) \
+    K(MBOX_CREATED, 10, "mbox_created", MboxLife) \
+    K(MBOX_DELETED, 11, "mbox_deleted", MboxLife) \
+    K(TASK_CREATED, 12, "task_created", TaskCreated) \
+    K(IDLE,         13, "idle",         Idle) \
+    K(MARK,         16, "mark",         Mark)
+// clang-format on
+
+TRACE_KERNEL_CLASSES(TRACE_CLASS)
+enum TraceKind : uint8_t { TRACE_KERNEL_KINDS(TRACE_KIND_ENUM) };
+TRACE_KERNEL_KINDS(TRACE_KIND_CLASS)
+
+namespace trace_field {
+constexpr uint8_t KERNEL_KINDS[] = {TRACE_KERNEL_KINDS(TRACE_KIND_NUMBER)};
+constexpr const char *KERNEL_NAMES[] = {TRACE_KERNEL_KINDS(TRACE_KIND_NAME)};
+static_assert(distinct(KERNEL_KINDS), "every kernel kind has a number of its own");
+static_assert(names_distinct(KERNEL_NAMES), "every kernel kind has a name of its own");
+} // namespace trace_field
+
+// The kernel's kind's name in a record's line; null for any other number.
+constexpr const char *trace_kernel_name(uint8_t kind) {
+    switch (kind) { TRACE_KERNEL_KINDS(TRACE_KIND_CASE_NAME) }
+    return nullptr;
+}
+constexpr bool trace_kernel_kind(uint8_t kind) { return trace_kernel_name(kind) != nullptr; }
+// f(the record read through its kind's class); false for no kernel kind.
+template <class F>
+bool trace_kernel_visit(const TraceRecord &r, F &&f) {
+    switch (r.kind) { TRACE_KERNEL_KINDS(TRACE_KIND_VISIT) }
+    return false;
+}
+static_assert(!trace_kernel_kind(0), "a record of kind 0 is no record");
 
 // Why the running task gave up the processor.
 enum TraceWhy : uint8_t {
@@ -46,42 +92,8 @@ enum : uint8_t {
     TRACE_ADOPTED = 1,
     TRACE_ENTER = 1,
     TRACE_HALT = 2,
-    TRACE_OBJ_TASK = 1,
-    TRACE_OBJ_SEM,
-    TRACE_OBJ_MBOX,
-    TRACE_ROLE_PHILOSOPHER = 1, // a philosopher's task
-    TRACE_ROLE_LOCK,            // the philosophers' lock
-    TRACE_ROLE_GRANT,           // a philosopher's grant channel
-    TRACE_ROLE_FORK,            // a fork, a semaphore of value 1; c the fork's number
 };
 constexpr uint16_t TRACE_NOBODY = 0xFFFF;
-
-// The texts of a run, each in pieces of TRACE_TEXT_PIECE bytes; the piece
-// that holds the closing zero is the last.
-enum : uint8_t {
-    TRACE_TEXT_PICTURE = 1, // a picture's file name: the table, philosophers 1-5, the banner
-    TRACE_TEXT_BANNER,      // a segment of the text banner: its attribute byte, then its text
-};
-constexpr int TRACE_TEXT_PIECE = 16;
-
-enum : uint8_t {
-    TRACE_DRAWN_BANNER = 1, // a the banner's position as the main loop draws it (int32)
-    TRACE_DRAWN_CAPTION,    // a the philosopher whose caption its task has drawn
-};
-
-// 32 bytes, little-endian, as they lie at TRACE_SEG:0000h.
-struct TraceRecord {
-    uint8_t kind;
-    uint8_t flags;
-    uint16_t task; // the running task's key, or TRACE_NOBODY
-    uint32_t msclock;
-    uint64_t a;
-    uint32_t b;
-    uint32_t c;
-    uint32_t d;
-    uint32_t reserved;
-};
-static_assert(sizeof(TraceRecord) == 32, "the record's layout is shared with its readers");
 
 // -1 until the port has been asked, then 0 (no port) or 1 (recording).
 extern int8_t trace_state;
@@ -110,12 +122,31 @@ TRACE_COLD void trace_put_voluntary();
 // Any interrupt state: brackets the record itself.
 TRACE_COLD void trace_put_masked(uint8_t kind, uint8_t flags, uint64_t a, uint32_t b, uint32_t c,
                                  uint32_t d);
-TRACE_COLD void trace_put_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil);
-TRACE_COLD void trace_put_text(uint8_t what, const char *text);
+// A mailbox's messages now, 0 for one that does not exist; interrupts disabled.
+uint32_t trace_mbox_length(uint32_t id);
+
+// A record of `kind` from its class's named fields: the kernel's own, and
+// through trace_app, the program's.
+template <uint8_t kind>
+TRACE_INLINE void trace_emit(const typename TraceClassOf<kind>::type &e) {
+    trace_put(kind, e.slot_flags(), e.slot_a(), e.slot_b(), e.slot_c(), e.slot_d());
+}
+// The same in any interrupt state, for the program above the kernel.
+template <uint8_t kind>
+TRACE_INLINE void trace_emit_masked(const typename TraceClassOf<kind>::type &e) {
+    trace_put_masked(kind, e.slot_flags(), e.slot_a(), e.slot_b(), e.slot_c(), e.slot_d());
+}
+// The one way for a kind of the program's own table.
+template <uint8_t kind>
+TRACE_INLINE void trace_app(const typename TraceClassOf<kind>::type &e) {
+    static_assert(kind != 0 && !trace_kernel_kind(kind),
+                  "the program's kinds are not the kernel's");
+    trace_emit_masked<kind>(e);
+}
 
 // ---- Kernel hooks; interrupts disabled.
 inline void trace_tick() {
-    if (trace_wanted()) trace_put(TR_TICK, 0, 0);
+    if (trace_wanted()) trace_emit<TR_TICK>({});
 }
 inline void trace_voluntary() {
     if (trace_wanted()) trace_put_voluntary();
@@ -134,46 +165,30 @@ inline void trace_wake(uint32_t key, Task *woken) {
     if (trace_wanted()) trace_put_wake(key, woken);
 }
 inline void trace_sem_block(const uint16_t *counter, uint32_t key) {
-    if (trace_wanted()) trace_put(TR_SEM_BLOCK, 0, reinterpret_cast<uintptr_t>(counter), key);
+    if (trace_wanted()) trace_emit<TR_SEM_BLOCK>({reinterpret_cast<uintptr_t>(counter), key});
 }
-inline void trace_sem(uint8_t kind, const uint16_t *counter) {
-    if (trace_wanted()) trace_put(kind, 0, reinterpret_cast<uintptr_t>(counter), *counter);
+template <uint8_t kind>
+inline void trace_sem(const uint16_t *counter) {
+    if (trace_wanted()) trace_emit<kind>({reinterpret_cast<uintptr_t>(counter), *counter});
 }
-inline void trace_mbox(uint8_t kind, uint32_t id, uint32_t value) {
+template <uint8_t kind>
+inline void trace_mbox(uint32_t id, uint32_t value) {
+    static_assert(std::is_same_v<typename TraceClassOf<kind>::type, TraceMboxOp>);
     if (trace_wanted()) trace_put_mbox(kind, id, value);
 }
-inline void trace_mbox_life(uint8_t kind, uint32_t id) {
-    if (trace_wanted()) trace_put(kind, 0, id);
+template <uint8_t kind>
+inline void trace_mbox_life(uint32_t id) {
+    if (trace_wanted()) trace_emit<kind>({id});
 }
 inline void trace_idle(bool enter) {
-    if (trace_wanted()) trace_put(TR_IDLE, enter ? TRACE_ENTER : 0, 0);
+    if (trace_wanted()) trace_emit<TR_IDLE>({uint8_t(enter ? TRACE_ENTER : 0)});
 }
 
 // ---- For the program above the kernel; any interrupt state.
 inline void trace_halt(bool enter) {
     if (trace_wanted())
-        trace_put_masked(TR_IDLE, TRACE_HALT | (enter ? TRACE_ENTER : 0), 0, 0, 0, 0);
-}
-inline void trace_phil(int16_t i, int16_t state) {
-    if (trace_wanted()) trace_put_masked(TR_PHIL, 0, uint64_t(i), uint32_t(state), 0, 0);
-}
-// A semaphore's role goes with its value and a mailbox's with its length, so
-// that a reader knows them before their first operation.
-inline void trace_role(uint8_t object, uint64_t which, uint8_t role, int16_t phil) {
-    if (trace_wanted()) trace_put_role(object, which, role, phil);
-}
-inline void trace_role_sem(const uint16_t *counter, uint8_t role, int16_t phil) {
-    trace_role(TRACE_OBJ_SEM, reinterpret_cast<uintptr_t>(counter), role, phil);
+        trace_emit_masked<TR_IDLE>({uint8_t(TRACE_HALT | (enter ? TRACE_ENTER : 0))});
 }
 inline void trace_mark(uint64_t n) {
-    if (trace_wanted()) trace_put_masked(TR_MARK, 0, n, 0, 0, 0);
-}
-inline void trace_text(uint8_t what, const char *text) {
-    if (trace_wanted()) trace_put_text(what, text);
-}
-inline void trace_display(bool text) {
-    if (trace_wanted()) trace_put_masked(TR_DISPLAY, text ? 1 : 0, 0, 0, 0, 0);
-}
-inline void trace_drawn(uint8_t what, int32_t where) {
-    if (trace_wanted()) trace_put_masked(TR_DRAWN, what, uint64_t(uint32_t(where)), 0, 0, 0);
+    if (trace_wanted()) trace_emit_masked<TR_MARK>({n});
 }

@@ -9,31 +9,11 @@ bool decode(const PcTraceEntry &entry, Event *out) {
     memcpy(&out->r, entry.bytes, sizeof(TraceRecord));
     out->host_ns = entry.host_ns;
     out->dropped = entry.dropped;
-    return out->r.kind >= TR_TICK && out->r.kind <= TR_DRAWN;
+    return trace_kind_name(out->r.kind) != nullptr;
 }
 
 namespace {
 
-const char *const KINDS[] = {"?",
-                             "tick",
-                             "switch",
-                             "wake",
-                             "sem_block",
-                             "sem_wait",
-                             "sem_signal",
-                             "mbox_send",
-                             "mbox_receive",
-                             "mbox_peek",
-                             "mbox_created",
-                             "mbox_deleted",
-                             "task_created",
-                             "idle",
-                             "phil",
-                             "role",
-                             "mark",
-                             "text",
-                             "display",
-                             "drawn"};
 const char *const OBJECTS[] = {"?", "task", "sem", "mbox"};
 
 // Semaphores by address are told apart in a test by their last digits.
@@ -50,57 +30,77 @@ std::string key_text(uint64_t k) {
 
 std::string describe(const Event &e) {
     const TraceRecord &r = e.r;
-    const char *kind = r.kind <= TR_DRAWN ? KINDS[r.kind] : "?";
+    const char *kind = trace_kind_name(r.kind);
     switch (r.kind) {
     case TR_TICK:
         return printed("tick %u", r.msclock);
     case TR_SWITCH: {
-        std::string s = printed("switch %u->%u %s", r.b, r.c, why_word(r.flags));
-        if (r.flags == TRACE_SLEEP) s += printed(" %llu", (unsigned long long)r.a);
-        if (r.flags == TRACE_BLOCK) s += " " + key_text(r.a);
+        TraceSwitch sw = trace_of<TR_SWITCH>(r);
+        std::string s = printed("switch %u->%u %s", sw.from, sw.to, why_word(sw.why));
+        if (sw.why == TRACE_SLEEP) s += printed(" %llu", (unsigned long long)sw.arg);
+        if (sw.why == TRACE_BLOCK) s += " " + key_text(sw.arg);
         return s;
     }
-    case TR_WAKE:
-        return "wake " + key_text(r.a) +
-               (r.b == TRACE_NOBODY ? std::string(" nadie") : printed(" %u", r.b));
+    case TR_WAKE: {
+        TraceWake w = trace_of<TR_WAKE>(r);
+        return "wake " + key_text(w.key) +
+               (w.woken == TRACE_NOBODY ? std::string(" nadie") : printed(" %u", w.woken));
+    }
     case TR_SEM_BLOCK:
-        return printed("sem_block %04x", short_addr(r.a));
+        return printed("sem_block %04x", short_addr(trace_of<TR_SEM_BLOCK>(r).counter));
     case TR_SEM_WAIT:
-    case TR_SEM_SIGNAL:
-        return printed("%s %04x %u", kind, short_addr(r.a), r.b);
+    case TR_SEM_SIGNAL: {
+        TraceSemOp op = TraceSemOp::of(r);
+        return printed("%s %04x %u", kind, short_addr(op.counter), op.value);
+    }
     case TR_MBOX_SEND:
     case TR_MBOX_RECEIVE:
-    case TR_MBOX_PEEK:
-        return printed("%s %d n=%u v=%u err=%d", kind, int32_t(r.a), r.b, r.c,
-                       int(int8_t(r.flags)));
+    case TR_MBOX_PEEK: {
+        TraceMboxOp op = TraceMboxOp::of(r);
+        return printed("%s %d n=%u v=%u err=%d", kind, int32_t(op.id), op.length, op.value,
+                       int(op.err));
+    }
     case TR_MBOX_CREATED:
     case TR_MBOX_DELETED:
-        return printed("%s %d", kind, int32_t(r.a));
-    case TR_TASK_CREATED:
-        return printed("task_created %llu%s", (unsigned long long)r.a,
-                       r.flags & TRACE_ADOPTED ? " adoptada" : "");
-    case TR_IDLE:
-        return printed("%s %s", r.flags & TRACE_HALT ? "halt" : "idle",
-                       r.flags & TRACE_ENTER ? "entra" : "sale");
-    case TR_PHIL:
-        return printed("phil %llu %u", (unsigned long long)r.a, r.b);
-    case TR_ROLE: {
-        // A semaphore by its short address written as in its other records.
-        std::string which = r.flags == TRACE_OBJ_SEM ? printed("%04x", short_addr(r.a))
-                                                     : printed("%llx", (unsigned long long)r.a);
-        return printed("role %s %s %u %d %u", r.flags <= TRACE_OBJ_MBOX ? OBJECTS[r.flags] : "?",
-                       which.c_str(), r.b, int32_t(r.c), r.d);
+        return printed("%s %d", kind, int32_t(TraceMboxLife::of(r).id));
+    case TR_TASK_CREATED: {
+        TraceTaskCreated t = trace_of<TR_TASK_CREATED>(r);
+        return printed("task_created %llu%s", (unsigned long long)t.key,
+                       t.how & TRACE_ADOPTED ? " adoptada" : "");
     }
-    case TR_MARK:
-        return printed("mark %llu", (unsigned long long)r.a);
-    case TR_TEXT:
-        return printed("text %u %u", r.flags, r.d);
+    case TR_IDLE: {
+        TraceIdle i = trace_of<TR_IDLE>(r);
+        return printed("%s %s", i.how & TRACE_HALT ? "halt" : "idle",
+                       i.how & TRACE_ENTER ? "entra" : "sale");
+    }
+    case TR_ROLE: {
+        TraceRole role = trace_of<TR_ROLE>(r);
+        // A semaphore by its short address written as in its other records.
+        std::string which = role.object == TRACE_OBJ_SEM
+                                ? printed("%04x", short_addr(role.which))
+                                : printed("%llx", (unsigned long long)role.which);
+        return printed("role %s %s %u %d %u",
+                       role.object <= TRACE_OBJ_MBOX ? OBJECTS[role.object] : "?", which.c_str(),
+                       role.role, role.phil, role.now);
+    }
+    case TR_TEXT: {
+        TraceText t = trace_of<TR_TEXT>(r);
+        return printed("text %u %u", t.what, t.piece);
+    }
     case TR_DISPLAY:
-        return r.flags ? "display texto" : "display imagenes";
-    case TR_DRAWN:
-        return printed("%s %d", r.flags == TRACE_DRAWN_CAPTION ? "caption" : "banner",
-                       int32_t(uint32_t(r.a)));
-    default:
-        return printed("? %u", r.kind);
+        return trace_of<TR_DISPLAY>(r).text ? "display texto" : "display imagenes";
+    case TR_DRAWN: {
+        TraceDrawn d = trace_of<TR_DRAWN>(r);
+        return printed("%s %d", d.what == TRACE_DRAWN_CAPTION ? "caption" : "banner", d.where);
+    }
+    default: {
+        // Any other kind of the tables: its name and its fields in order.
+        if (!kind) return printed("? %u", r.kind);
+        std::string s = kind;
+        trace_visit(r, [&](const auto &ev) {
+            ev.each([&](const char *, auto v) { s += " " + std::to_string(v); });
+        });
+        return s;
+    }
     }
 }

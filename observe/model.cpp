@@ -128,14 +128,16 @@ void Model::apply(const Event &e) {
     case TR_IDLE:
         on_idle(r);
         break;
-    case TR_PHIL:
-        if (r.a < PHILS && r.b <= PHIL_EATING) on_phil(int(r.a), int16_t(r.b));
+    case TR_PHIL: {
+        TracePhil p = trace_of<TR_PHIL>(r);
+        if (p.phil < PHILS && p.state <= PHIL_EATING) on_phil(int(p.phil), int16_t(p.state));
         break;
+    }
     case TR_ROLE:
         on_role(r);
         break;
     case TR_MARK:
-        TELL(marked(*this, r.a));
+        TELL(marked(*this, trace_of<TR_MARK>(r).n));
         break;
     case TR_TEXT:
     case TR_DISPLAY:
@@ -187,8 +189,9 @@ void Model::leave(TaskView &t, uint8_t why, uint64_t arg, const Stamp &at) {
 }
 
 void Model::on_switch(const TraceRecord &r) {
-    uint32_t from = r.b, to = r.c;
-    uint8_t why = r.flags;
+    TraceSwitch sw = trace_of<TR_SWITCH>(r);
+    uint32_t from = sw.from, to = sw.to;
+    uint8_t why = sw.why;
     bool stays = from == to && (why == TRACE_SLICE || why == TRACE_VOLUNTARY);
     if (run == from && stays) {
         task_at(from).state = TaskState::RUNNING;
@@ -196,10 +199,10 @@ void Model::on_switch(const TraceRecord &r) {
     }
     if (run != TRACE_NOBODY && run != from) resync(uint16_t(from));
     if (run == from) {
-        leave(task_at(from), why, r.a, stamp);
+        leave(task_at(from), why, sw.arg, stamp);
     } else if (stopped == from) {
         // It stopped when the scheduler went idle; only now is it told why.
-        leave(task_at(from), why, r.a, stopped_at);
+        leave(task_at(from), why, sw.arg, stopped_at);
     }
     stopped = TRACE_NOBODY;
     TaskView &t = task_at(to);
@@ -212,22 +215,24 @@ void Model::on_switch(const TraceRecord &r) {
 }
 
 void Model::on_wake(const TraceRecord &r) {
+    TraceWake w = trace_of<TR_WAKE>(r);
     const TaskView *woken = nullptr;
-    if (r.b != TRACE_NOBODY) {
-        TaskView &t = task_at(r.b);
+    if (w.woken != TRACE_NOBODY) {
+        TaskView &t = task_at(w.woken);
         drop(waiting, t.key);
         drop(ready, t.key);
         ready.push_back(t.key);
         t.state = TaskState::READY;
         woken = &t;
     }
-    TELL(woke(*this, r.task, uint32_t(r.a), woken));
+    TELL(woke(*this, r.task, w.key, woken));
     if (woken) ring_check();
 }
 
 void Model::on_created(const TraceRecord &r) {
-    uint32_t key = uint32_t(r.a);
-    bool adopted = r.flags & TRACE_ADOPTED;
+    TraceTaskCreated c = trace_of<TR_TASK_CREATED>(r);
+    uint32_t key = uint32_t(c.key);
+    bool adopted = c.how & TRACE_ADOPTED;
     if (task_map.count(key)) drop(ready, key); // a key used again after its task ended
     TaskView &t = task_map[key];
     t = TaskView{};
@@ -245,8 +250,9 @@ void Model::on_created(const TraceRecord &r) {
 }
 
 void Model::on_idle(const TraceRecord &r) {
-    if (!(r.flags & TRACE_ENTER)) return; // the halt ended at the record before
-    bool scheduler = !(r.flags & TRACE_HALT);
+    uint8_t how = trace_of<TR_IDLE>(r).how;
+    if (!(how & TRACE_ENTER)) return; // the halt ended at the record before
+    bool scheduler = !(how & TRACE_HALT);
     if (scheduler && run != TRACE_NOBODY) {
         // The running task has stopped; the switch that follows says why.
         stopped = run;
@@ -260,13 +266,16 @@ void Model::on_idle(const TraceRecord &r) {
 }
 
 void Model::on_sem(const TraceRecord &r) {
-    SemView &s = sem_at(r.a);
     if (r.kind == TR_SEM_BLOCK) {
-        sem_keys[r.b] = r.a;
+        TraceSemBlock b = trace_of<TR_SEM_BLOCK>(r);
+        SemView &s = sem_at(b.counter);
+        sem_keys[b.key] = b.counter;
         TELL(sem_changed(*this, s, r.kind, true));
         return;
     }
-    s.value = uint16_t(r.b);
+    TraceSemOp op = TraceSemOp::of(r);
+    SemView &s = sem_at(op.counter);
+    s.value = uint16_t(op.value);
     s.value_known = true;
     s.max = std::max(s.max, s.value);
     bool blocked = false;
@@ -368,14 +377,20 @@ void Model::deadlock_check(uint32_t blocked) {
 }
 
 void Model::on_mbox(const TraceRecord &r) {
-    MboxView &m = mbox_at(uint32_t(r.a));
+    bool op_kind = r.kind == TR_MBOX_SEND || r.kind == TR_MBOX_RECEIVE || r.kind == TR_MBOX_PEEK;
+    TraceMboxOp op{};
+    if (op_kind)
+        op = TraceMboxOp::of(r);
+    else
+        op.id = TraceMboxLife::of(r).id;
+    MboxView &m = mbox_at(op.id);
     bool failed = false, blocked = false;
-    if (r.kind == TR_MBOX_SEND || r.kind == TR_MBOX_RECEIVE || r.kind == TR_MBOX_PEEK) {
+    if (op_kind) {
         // A send that succeeds always adds one message.
-        failed = r.kind == TR_MBOX_SEND && r.b <= m.length;
-        m.length = r.b;
+        failed = r.kind == TR_MBOX_SEND && op.length <= m.length;
+        m.length = op.length;
         m.max = std::max(m.max, m.length);
-        mboxes_err = int16_t(int8_t(r.flags));
+        mboxes_err = op.err;
         if (r.kind == TR_MBOX_SEND) ++m.sends, m.failed += failed;
         if (r.kind == TR_MBOX_RECEIVE) ++m.receives;
         if (r.kind == TR_MBOX_PEEK) ++m.peeks;
@@ -385,7 +400,7 @@ void Model::on_mbox(const TraceRecord &r) {
             t.blocked_in_call = false;
         }
     }
-    TELL(mbox_changed(*this, m, r.kind, failed, blocked, r.c));
+    TELL(mbox_changed(*this, m, r.kind, failed, blocked, op.value));
 }
 
 void Model::count_eating() {
@@ -432,23 +447,24 @@ void Model::on_phil(int i, int16_t to) {
 }
 
 void Model::on_role(const TraceRecord &r) {
-    int16_t phil = int16_t(int32_t(r.c));
+    TraceRole role = trace_of<TR_ROLE>(r);
+    int16_t phil = int16_t(role.phil);
     if (phil >= PHILS) phil = -1;
-    if (r.flags == TRACE_OBJ_TASK) {
+    if (role.object == TRACE_OBJ_TASK) {
         // A role for a task never made (its creation failed) names nothing.
-        if (!task_map.count(uint32_t(r.a))) return;
-        TaskView &t = task_map[uint32_t(r.a)];
-        if (r.b == TRACE_ROLE_PHILOSOPHER && phil >= 0) {
+        if (!task_map.count(uint32_t(role.which))) return;
+        TaskView &t = task_map[uint32_t(role.which)];
+        if (role.role == TRACE_ROLE_PHILOSOPHER && phil >= 0) {
             t.phil = phil;
             phils[phil].task = t.key;
             phil_seen = true;
         }
         TELL(task_named(*this, t));
-    } else if (r.flags == TRACE_OBJ_SEM) {
-        SemView &s = sem_at(r.a);
-        s.role = uint8_t(r.b);
+    } else if (role.object == TRACE_OBJ_SEM) {
+        SemView &s = sem_at(role.which);
+        s.role = uint8_t(role.role);
         s.phil = phil;
-        s.value = uint16_t(r.d);
+        s.value = uint16_t(role.now);
         s.value_known = true;
         s.max = std::max(s.max, s.value);
         if (s.role == TRACE_ROLE_FORK && phil >= 0) {
@@ -456,11 +472,11 @@ void Model::on_role(const TraceRecord &r) {
             forks_are_sems = true;
         }
         TELL(sem_changed(*this, s, TR_ROLE, false));
-    } else if (r.flags == TRACE_OBJ_MBOX) {
-        MboxView &m = mbox_at(uint32_t(r.a));
-        m.role = uint8_t(r.b);
+    } else if (role.object == TRACE_OBJ_MBOX) {
+        MboxView &m = mbox_at(uint32_t(role.which));
+        m.role = uint8_t(role.role);
         m.phil = phil;
-        m.length = r.d;
+        m.length = role.now;
         m.max = std::max(m.max, m.length);
         TELL(mbox_changed(*this, m, TR_ROLE, false, false, 0));
     }

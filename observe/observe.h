@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app_events.h"
 #include "machine.h"
 #include "trace.h"
 

@@ -35,12 +35,13 @@ void Replay::Display::settle() {
 
 void Replay::Display::shown(const Model &, const TraceRecord &r) {
     if (r.kind != TR_DRAWN) return;
-    int16_t pos = int16_t(int32_t(uint32_t(r.a)));
-    if (r.flags == TRACE_DRAWN_CAPTION) {
+    TraceDrawn d = trace_of<TR_DRAWN>(r);
+    int16_t pos = int16_t(d.where);
+    if (d.what == TRACE_DRAWN_CAPTION) {
         if (text && pos >= 0 && pos < PHILS) draw_caption(pos);
         return;
     }
-    if (r.flags != TRACE_DRAWN_BANNER) return;
+    if (d.what != TRACE_DRAWN_BANNER) return;
     if (text)
         text_banner_of(banner.data(), int(banner.size()), pos);
     else
@@ -104,12 +105,13 @@ std::string Replay::load(const RecordedRun &run) {
         const TraceRecord &r = events[i].r;
         if (r.kind == TR_TICK) ticks.push_back(i);
         // Where nothing was lost, a wake names a task that was blocked.
-        if (r.kind == TR_WAKE && r.b != TRACE_NOBODY && m.lost == 0 && !events[i].dropped) {
-            const TaskView *t = m.task(r.b);
+        uint32_t woken = r.kind == TR_WAKE ? trace_of<TR_WAKE>(r).woken : TRACE_NOBODY;
+        if (woken != TRACE_NOBODY && m.lost == 0 && !events[i].dropped) {
+            const TaskView *t = m.task(woken);
             if (!t || t->state != TaskState::BLOCKED)
                 return printed("los registros se contradicen: el n.º %zu despierta a la tarea %u, "
                                "que no estaba bloqueada",
-                               i + 1, unsigned(r.b));
+                               i + 1, unsigned(woken));
         }
         apply(i);
     }

@@ -107,21 +107,22 @@ std::string facts_of(RecordedRun &run) {
     for (const Event &e : run.events) {
         const TraceRecord &r = e.r;
         if (r.kind == TR_DISPLAY) {
-            run.text = r.flags != 0;
+            run.text = trace_of<TR_DISPLAY>(r).text != 0;
             told = true;
             break;
         }
-        if (r.kind != TR_TEXT || r.flags < TRACE_TEXT_PICTURE || r.flags > TRACE_TEXT_BANNER)
-            continue;
+        if (r.kind != TR_TEXT) continue;
+        TraceText piece = trace_of<TR_TEXT>(r);
+        if (piece.what < TRACE_TEXT_PICTURE || piece.what > TRACE_TEXT_BANNER) continue;
         char bytes[TRACE_TEXT_PIECE];
-        memcpy(bytes, &r.a, 8);
-        memcpy(bytes + 8, &r.b, 4);
-        memcpy(bytes + 12, &r.c, 4);
-        std::string &t = piece_text[r.flags];
+        memcpy(bytes, &piece.bytes0, 8);
+        memcpy(bytes + 8, &piece.bytes8, 4);
+        memcpy(bytes + 12, &piece.bytes12, 4);
+        std::string &t = piece_text[piece.what];
         size_t n = strnlen(bytes, sizeof bytes);
         t.append(bytes, n);
         if (n == sizeof bytes) continue;
-        if (r.flags == TRACE_TEXT_PICTURE) {
+        if (piece.what == TRACE_TEXT_PICTURE) {
             run.pictures.push_back(t);
         } else if (!t.empty()) {
             uint8_t attr = uint8_t(t[0]);

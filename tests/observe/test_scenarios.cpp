@@ -179,6 +179,97 @@ TEST_P(Scenarios, LeaveExactlyTheseRecords) {
 INSTANTIATE_TEST_SUITE_P(Kernel, Scenarios, ::testing::ValuesIn(SCENARIOS),
                          [](const ::testing::TestParamInfo<Scenario> &i) { return i.param.name; });
 
+// Every record as the trace file keeps it, field by field, for the hooks whose
+// fields are not all plain numbers: signs, ids that are negative numbers, an
+// address, a text in pieces. A trace file written before must read the same.
+struct RawCase {
+    const char *name;
+    void (*body)();
+    std::vector<std::string> want; // [kind,flags,task,msclock,a,b,c,d]; "S" the semaphore
+};
+
+const RawCase RAW_CASES[] = {
+    {"Tick", [] { tick(); }, {"[1,0,0,55,0,0,0,0]", "[2,1,0,55,0,0,0,0]"}},
+    {"Phil", [] { trace_phil(4, 2); }, {"[14,0,0,0,4,2,0,0]"}},
+    {"RoleOfASemaphore",
+     [] {
+         trace_role_sem(&shared, TRACE_ROLE_LOCK, -1);
+         trace_role_sem(&shared, TRACE_ROLE_FORK, 4);
+     },
+     {"[15,2,0,0,S,2,4294967295,1]", "[15,2,0,0,S,4,4,1]"}},
+    {"RoleOfATask",
+     [] { trace_role(TRACE_OBJ_TASK, 7, TRACE_ROLE_PHILOSOPHER, 0); },
+     {"[15,1,0,0,7,1,0,0]"}},
+    {"RoleOfAMailboxWithItsLength",
+     [] {
+         trace_role(TRACE_OBJ_MBOX, uint32_t(-1), TRACE_ROLE_LOCK, -1);
+         mbox_send(9, 1);
+         mbox_send(9, 2);
+         trace_role(TRACE_OBJ_MBOX, 9, TRACE_ROLE_GRANT, 3);
+     },
+     {"[15,3,0,0,4294967295,2,4294967295,0]", "[10,0,0,0,9,0,0,0]", "[3,0,0,0,9,65535,0,0]",
+      "[7,0,0,0,9,1,1,0]", "[3,0,0,0,9,65535,0,0]", "[7,0,0,0,9,2,2,0]", "[15,3,0,0,9,3,3,2]"}},
+    {"TextsInPieces",
+     [] {
+         trace_text(TRACE_TEXT_PICTURE, "filo1.pcx");
+         trace_text(TRACE_TEXT_BANNER, "un rotulo de veinte!");
+     },
+     {"[17,1,0,0,7165277797004110182,120,0,0]",
+      "[17,2,0,0,7815280750376283765,1701060719,1768257056,0]", "[17,2,0,0,560297070,0,0,1]"}},
+    {"DisplayAndDrawn",
+     [] {
+         trace_display(true);
+         trace_display(false);
+         trace_drawn(TRACE_DRAWN_BANNER, -3);
+         trace_drawn(TRACE_DRAWN_CAPTION, 2);
+     },
+     {"[18,1,0,0,0,0,0,0]", "[18,0,0,0,0,0,0,0]", "[19,1,0,0,4294967293,0,0,0]",
+      "[19,2,0,0,2,0,0,0]"}},
+    {"HaltAndMark",
+     [] {
+         trace_halt(true);
+         trace_halt(false);
+         trace_mark(0x123456789abcdef0);
+     },
+     {"[13,3,0,0,0,0,0,0]", "[13,2,0,0,0,0,0,0]", "[16,0,0,0,1311768467463790320,0,0,0]"}},
+};
+
+void PrintTo(const RawCase &c, std::ostream *os) { *os << c.name; }
+
+const RawCase *raw_current = nullptr;
+
+void run_raw() {
+    ASSERT_TRUE(pc_trace_start(4096));
+    kernel_run(1);
+    raw_current->body();
+    std::vector<PcTraceEntry> got(4096);
+    got.resize(pc_trace_drain(got.data(), got.size()));
+    std::string addr = std::to_string(reinterpret_cast<uintptr_t>(&shared));
+    std::vector<std::string> lines;
+    for (size_t i = 1; i < got.size(); ++i) { // past the main task's own creation
+        Event e;
+        ASSERT_TRUE(decode(got[i], &e));
+        const TraceRecord &r = e.r;
+        std::string line = "[" + std::to_string(r.kind) + "," + std::to_string(r.flags) + "," +
+                           std::to_string(r.task) + "," + std::to_string(r.msclock) + "," +
+                           std::to_string(r.a) + "," + std::to_string(r.b) + "," +
+                           std::to_string(r.c) + "," + std::to_string(r.d) + "]";
+        replace_all(line, "," + addr + ",", ",S,");
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, raw_current->want);
+}
+
+class RawRecords : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(RawRecords, KeepTheirFields) {
+    raw_current = &GetParam();
+    run_fresh(run_raw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, RawRecords, ::testing::ValuesIn(RAW_CASES),
+                         [](const ::testing::TestParamInfo<RawCase> &i) { return i.param.name; });
+
 // With no trace port the hooks record nothing and the kernel runs as before.
 void without_port() {
     kernel_run(1);
