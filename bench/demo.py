@@ -17,9 +17,12 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xserver  # noqa: E402
+
 TICK = os.sysconf("SC_CLK_TCK")
 SOCKET = "tovra-bench-%d" % os.getpid()
-DISPLAY = ":%d" % (90 + os.getpid() % 9)
+DISPLAY = None  # the run's own server's, set as it starts (xserver.py)
 
 
 def cpu_ticks(pid):
@@ -248,9 +251,8 @@ def main():
     build, seconds = sys.argv[1], float(sys.argv[2])
     launches = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     tmp = tempfile.mkdtemp(prefix="tovra-bench-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    global DISPLAY
+    xvfb, DISPLAY = xserver.start()
     # tmux's server ends with its last session, and a launch that comes just
     # then meets a server on its way out ("server exited unexpectedly"): one
     # session holds it for the whole run.

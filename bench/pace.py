@@ -18,8 +18,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xserver  # noqa: E402
+
 SOCKET = "tovra-pace-%d" % os.getpid()
-DISPLAY = ":%d" % (80 + os.getpid() % 9)
+DISPLAY = None  # the run's own server's, set as it starts (xserver.py)
 SCREENS = ("headless", "text", "symbols", "sixel", "window")
 SPEEDS = (1000, 2000, 4000)
 PROGRAMS = ("tovra_semaforos", "tovra_buzones")
@@ -89,9 +92,8 @@ def main():
     seconds = float(sys.argv[1])
     builds = sys.argv[2:]
     tmp = tempfile.mkdtemp(prefix="tovra-pace-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                             "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    global DISPLAY
+    xvfb, DISPLAY = xserver.start()
     result = {}
     try:
         subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", "hold", "sleep 86400"],

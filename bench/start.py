@@ -13,10 +13,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo  # noqa: E402
+import xserver  # noqa: E402
 
 SCREENS = ("text", "symbols", "sixel", "graphic")
 
@@ -25,10 +25,7 @@ def main():
     launches = int(sys.argv[1])
     builds = sys.argv[2:]
     tmp = tempfile.mkdtemp(prefix="tovra-start-")
-    xvfb = subprocess.Popen(["Xvfb", demo.DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp", "-noreset"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xvfb, demo.DISPLAY = xserver.start()
     samples = {b: {s: [] for s in SCREENS} for b in builds}
     try:
         subprocess.run(["tmux", "-L", demo.SOCKET, "new-session", "-d", "-s", "hold",
