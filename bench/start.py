@@ -1,8 +1,9 @@
 """Start to the first complete screen, for every screen, of one or more
 builds side by side: each launch of each build in turn, so that the builds
-meet the same spells of host load. The figure is demo.py's: from the launch
-to the first refresh after the system hooked the keyboard (TOVRA_TRACE_TIMES),
-less the display server's creation of the window.
+meet the same spells of host load. The figure is demo.py's: from the program's
+exec to the first refresh after the system hooked the keyboard
+(TOVRA_TRACE_TIMES), less the display server's creation of the window; the
+terminal's own start (tmux, xterm, kitty) is not counted.
 
 Usage: start.py LAUNCHES BUILD [BUILD ...]. Prints JSON: per build and screen,
 the median and every sample in ms."""
@@ -18,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo  # noqa: E402
 import xserver  # noqa: E402
 
-SCREENS = ("text", "symbols", "sixel", "graphic")
+SCREENS = ("text", "symbols", "sixel", "kitty", "graphic")
 
 
 def main():
