@@ -87,10 +87,10 @@ TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
 }
 
 // The clock is read at most once for a burst of records close together:
-// each record's time still lies between the host clock before and after it.
-// A record far from the one before takes a reading of its own, and so does
-// one after an interrupt (any wait of the CPU thread ends in one), however
-// close it came: each case starts after one.
+// each record's time lies between the host clock before the burst and after
+// the record. A record far from the one before takes a reading of its own,
+// and so does one after an interrupt (any wait of the CPU thread ends in
+// one), however close it came: each case starts after one.
 TEST(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
     ASSERT_TRUE(pc_trace_start(CAPACITY)); // as the test before, whether it ran or not
     drain_all();
@@ -124,7 +124,10 @@ TEST(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
         std::vector<PcTraceEntry> got = drain_all();
         ASSERT_EQ(got.size(), c.records) << c.name;
         for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_GE(got[i].host_ns + SLACK_NS, before[i]) << c.name << " record " << i;
+            // In a burst a record may carry the reading of one before it
+            // in the burst, whatever the host did to the thread since.
+            uint64_t earliest = c.before_each == NONE ? before[0] : before[i];
+            EXPECT_GE(got[i].host_ns + SLACK_NS, earliest) << c.name << " record " << i;
             EXPECT_LE(got[i].host_ns, after[i] + SLACK_NS) << c.name << " record " << i;
             EXPECT_GE(got[i].host_ns, last) << c.name << " record " << i << ": time stepped back";
             last = got[i].host_ns;
