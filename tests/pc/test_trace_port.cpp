@@ -101,10 +101,8 @@ TEST(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
         uint32_t records;
         Pause before_each; // between the records of the case
     } cases[] = {
-        {"a burst", CAPACITY, NONE},
-        {"each after an interrupt", 6, SLEEP_THEN_INTERRUPT},
-        {"a burst again", CAPACITY, NONE},
-        {"far apart", 6, SLEEP},
+        {"a burst", CAPACITY, NONE},       {"each after an interrupt", 6, SLEEP_THEN_INTERRUPT},
+        {"a burst again", CAPACITY, NONE}, {"far apart", 6, SLEEP},
         {"a last burst", CAPACITY, NONE},
     };
     uint64_t last = 0;
