@@ -61,7 +61,8 @@ uint64_t stamp() { return tsc ? stamp_read() : uint64_t(mono_ns()); }
 // burst a record takes the last reading instead. A burst is a run of
 // records that came closer than DENSE_NS apiece; it carries a reading over
 // at most CARRY records, and never past an interrupt or a halt, after which
-// the counter is read again.
+// the counter is read again. Should the host stop the thread inside a burst,
+// the records after the stop, up to the next reading, keep the time before.
 constexpr int64_t DENSE_NS = 200;
 constexpr uint32_t CARRY = 7;
 uint64_t dense_stamps = 0; // DENSE_NS in stamps
