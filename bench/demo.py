@@ -2,14 +2,16 @@
 while in the text display (tmux), the graphic display (Xvfb), and the
 picture display in a terminal (symbols in tmux at 80 x 25, sixel in xterm at
 80 x 25 on Xvfb), all eight at once, with the bytes a second each writes; then
-each alone, several launches: time from start to the first complete scene,
-and from ESC to the process's end, as medians.
+each alone, several launches: time from the program's exec to the first
+complete scene, and from ESC to the process's end, as medians.
 
 The program reports when the first complete scene reached its screen
 (TOVRA_TRACE_TIMES=1) and how long opening the screen took, which is left out:
-that is the display server creating the window. Usage: demo.py BUILD SECONDS [LAUNCHES]. Prints JSON."""
+that is the display server creating the window. Its exec is stamped by
+exec_stamp.py, which the terminal or session runs and which becomes it. Usage: demo.py BUILD SECONDS [LAUNCHES]. Prints JSON."""
 import json
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -17,9 +19,31 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xserver  # noqa: E402
+
 TICK = os.sysconf("SC_CLK_TCK")
 SOCKET = "tovra-bench-%d" % os.getpid()
-DISPLAY = ":%d" % (90 + os.getpid() % 9)
+DISPLAY = None  # the run's own server's, set as it starts (xserver.py)
+
+
+# The terminals that draw pictures in pixels, before the command they run,
+# and what the program is told; kitty says itself that it takes its pictures
+# (it draws in software here).
+PIXEL_TERMINALS = {
+    "sixel": (["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+               "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs", "11", "-geometry",
+               "80x25", "-e"], "TOVRA_TERM_PICTURE=sixel"),
+    "kitty": (["kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o",
+               "initial_window_height=25c", "-o", "remember_window_size=no"], ""),
+}
+
+
+EXEC_STAMP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exec_stamp.py")
+
+
+def q(s):
+    return shlex.quote(s)
 
 
 def cpu_ticks(pid):
@@ -86,27 +110,29 @@ class Run:
         Run.launched_so_far += 1
         tag = "%s_%d" % (self.name.replace(" ", "_"), Run.launched_so_far)
         self.err = os.path.join(tmp, tag + ".err")
+        # The program's exec is stamped just before it, past the terminal's
+        # and the session's own start.
+        self.stamp = os.path.join(tmp, tag + ".exec")
+        stamped = "%s %s %s %s" % (q(sys.executable), q(EXEC_STAMP), q(self.stamp), q(prog))
         env = dict(os.environ, TOVRA_TRACE_TIMES="1")
-        self.launched = time.monotonic_ns()
         self.xterm = None
         if display in ("text", "symbols"):
             self.session = tag
             option = "-t" if display == "text" else ""
-            cmd = "exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s %s 2>%s" % (prog, option,
-                                                                                   self.err)
+            cmd = "exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s %s 2>%s" % (
+                stamped, option, q(self.err))
             subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", self.session,
                             "-x", "80", "-y", "25", cmd], check=True)
             out = subprocess.run(["tmux", "-L", SOCKET, "list-panes", "-t", self.session, "-F",
                                   "#{pane_pid}"], check=True, capture_output=True, text=True)
             self.pid = int(out.stdout.split()[0])
             self.proc = None
-        elif display == "sixel":
-            cmd = ("exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal TOVRA_TERM_PICTURE=sixel "
-                   "%s 2>%s" % (prog, self.err))
+        elif display in PIXEL_TERMINALS:
+            cmd = ("exec env TOVRA_TRACE_TIMES=1 TOVRA_SCREEN=terminal %s %s 2>%s"
+                   % (PIXEL_TERMINALS[display][1], stamped, q(self.err)))
             self.xterm = subprocess.Popen(
-                ["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
-                 "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs", "11", "-geometry",
-                 "80x25", "-e", "sh", "-c", cmd], env=dict(os.environ, DISPLAY=DISPLAY),
+                PIXEL_TERMINALS[display][0] + ["sh", "-c", cmd],
+                env=dict(os.environ, DISPLAY=DISPLAY, LIBGL_ALWAYS_SOFTWARE="1"),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.pid = None
             for _ in range(3000):
@@ -117,20 +143,22 @@ class Run:
             self.proc = None
         else:
             env.update(DISPLAY=DISPLAY, TOVRA_SCREEN="window")
-            self.proc = subprocess.Popen([prog], env=env, stdout=subprocess.DEVNULL,
+            self.proc = subprocess.Popen([sys.executable, EXEC_STAMP, self.stamp, prog], env=env, stdout=subprocess.DEVNULL,
                                          stderr=open(self.err, "w"), stdin=subprocess.DEVNULL)
             self.pid = self.proc.pid
 
     def start_ms(self):
         for _ in range(500):
-            if not os.path.exists(self.err):  # the shell has not opened it yet
-                time.sleep(0.01)
+            if not os.path.exists(self.err) or not os.path.exists(self.stamp):
+                time.sleep(0.01)  # the shell or the stamp has not got there yet
                 continue
+            with open(self.stamp) as f:
+                execed = int(f.read())
             with open(self.err) as f:
                 for line in f:
                     if line.startswith("TOVRA_TIMES"):
                         v = dict(kv.split("=") for kv in line.split()[1:])
-                        return (int(v["scene_ns"]) - self.launched - int(v["open_ns"])) / 1e6
+                        return (int(v["scene_ns"]) - execed - int(v["open_ns"])) / 1e6
             time.sleep(0.01)
         return None
 
@@ -248,9 +276,8 @@ def main():
     build, seconds = sys.argv[1], float(sys.argv[2])
     launches = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     tmp = tempfile.mkdtemp(prefix="tovra-bench-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    global DISPLAY
+    xvfb, DISPLAY = xserver.start()
     # tmux's server ends with its last session, and a launch that comes just
     # then meets a server on its way out ("server exited unexpectedly"): one
     # session holds it for the whole run.

@@ -1,8 +1,9 @@
 """The pace the virtual clock keeps on every screen: each build runs the
 picture display headless, in a window (Xvfb), in symbols (tmux) and in sixel
-(xterm on Xvfb), and the text display in tmux, at each speed, recording;
-the pace is the kernel's msclock against the host's time in its trace, from
-the first record with msclock 1 s or more to the last (start-up left out).
+(xterm on Xvfb) and kitty (on Xvfb), and the text display in tmux, at each
+speed, recording; the pace is the kernel's msclock against the host's time in
+its trace, from the first record with msclock 1 s or more to the last
+(start-up left out).
 
 Each program runs in a session of its own, as tmux and xterm start theirs:
 on a loaded host the scheduler shares the processor between sessions first.
@@ -18,9 +19,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import demo  # noqa: E402
+import xserver  # noqa: E402
+
 SOCKET = "tovra-pace-%d" % os.getpid()
-DISPLAY = ":%d" % (80 + os.getpid() % 9)
-SCREENS = ("headless", "text", "symbols", "sixel", "window")
+DISPLAY = None  # the run's own server's, set as it starts (xserver.py)
+SCREENS = ("headless", "text", "symbols", "sixel", "kitty", "window")
 SPEEDS = (1000, 2000, 4000)
 PROGRAMS = ("tovra_semaforos", "tovra_buzones")
 
@@ -49,12 +54,11 @@ def launch(prog, screen, speed, trace):
         subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", name, "-x", "80", "-y",
                         "25", cmd], check=True)
         return lambda: subprocess.run(["tmux", "-L", SOCKET, "send-keys", "-t", name, "Escape"])
-    cmd = "exec env TOVRA_SCREEN=terminal TOVRA_TERM_PICTURE=sixel %s %s" % (sets, q(prog))
-    x = subprocess.Popen(["xterm", "-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
-                          "XTerm*numColorRegisters: 256", "-fa", "Monospace", "-fs", "11",
-                          "-geometry", "80x25", "-e", "sh", "-c", cmd],
-                         env=dict(os.environ, DISPLAY=DISPLAY), stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL)
+    terminal, told = demo.PIXEL_TERMINALS[screen]
+    cmd = "exec env TOVRA_SCREEN=terminal %s %s %s" % (told, sets, q(prog))
+    x = subprocess.Popen(terminal + ["sh", "-c", cmd],
+                         env=dict(os.environ, DISPLAY=DISPLAY, LIBGL_ALWAYS_SOFTWARE="1"),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return lambda: (x.terminate(), x.wait())
 
 
@@ -89,9 +93,8 @@ def main():
     seconds = float(sys.argv[1])
     builds = sys.argv[2:]
     tmp = tempfile.mkdtemp(prefix="tovra-pace-")
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                             "-noreset"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    global DISPLAY
+    xvfb, DISPLAY = xserver.start()
     result = {}
     try:
         subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", "hold", "sleep 86400"],

@@ -21,9 +21,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from demo import TICK, cpu_ticks  # noqa: E402
+import xserver  # noqa: E402
 
 SOCKET = "tovra-panel-%d" % os.getpid()
-DISPLAY = ":%d" % (80 + os.getpid() % 9)
+DISPLAY = None  # the run's own server's, set as it starts (xserver.py)
 PROGS = ("tovra_buzones", "tovra_semaforos")
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
@@ -113,9 +114,8 @@ def resize(build, n):
 
 def main():
     build, what, amount = sys.argv[1], sys.argv[2], float(sys.argv[3])
-    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    global DISPLAY
+    xvfb, DISPLAY = xserver.start("1920x1080x24", ())
     # As in demo.py: the server is held by a session of its own for the run.
     try:
         subprocess.run(["tmux", "-L", SOCKET, "new-session", "-d", "-s", "hold", "sleep 86400"],

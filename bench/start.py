@@ -1,8 +1,9 @@
 """Start to the first complete screen, for every screen, of one or more
 builds side by side: each launch of each build in turn, so that the builds
-meet the same spells of host load. The figure is demo.py's: from the launch
-to the first refresh after the system hooked the keyboard (TOVRA_TRACE_TIMES),
-less the display server's creation of the window.
+meet the same spells of host load. The figure is demo.py's: from the program's
+exec to the first refresh after the system hooked the keyboard
+(TOVRA_TRACE_TIMES), less the display server's creation of the window; the
+terminal's own start (tmux, xterm, kitty) is not counted.
 
 Usage: start.py LAUNCHES BUILD [BUILD ...]. Prints JSON: per build and screen,
 the median and every sample in ms."""
@@ -13,22 +14,19 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import demo  # noqa: E402
+import xserver  # noqa: E402
 
-SCREENS = ("text", "symbols", "sixel", "graphic")
+SCREENS = ("text", "symbols", "sixel", "kitty", "graphic")
 
 
 def main():
     launches = int(sys.argv[1])
     builds = sys.argv[2:]
     tmp = tempfile.mkdtemp(prefix="tovra-start-")
-    xvfb = subprocess.Popen(["Xvfb", demo.DISPLAY, "-screen", "0", "1280x1024x24", "-nolisten",
-                             "tcp", "-noreset"], stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    xvfb, demo.DISPLAY = xserver.start()
     samples = {b: {s: [] for s in SCREENS} for b in builds}
     try:
         subprocess.run(["tmux", "-L", demo.SOCKET, "new-session", "-d", "-s", "hold",

@@ -3,6 +3,7 @@
 
 #include "pc.h"
 #include "sanitizer.h"
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,10 @@ int irq_signal(int line);
 void irq_install_host();
 // Sends the line's host signal to the CPU thread, from any thread.
 void irq_kick(int line);
+// Counts every interrupt serviced and every halt ended: whatever may have
+// kept the CPU thread away for a while. The trace port reads the clock anew
+// after any.
+extern std::atomic<uint32_t> cpu_waits;
 
 // Timer chip.
 void pit_out(uint16_t port, uint8_t value);

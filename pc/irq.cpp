@@ -9,6 +9,8 @@
 #include <csignal>
 #include <pthread.h>
 
+std::atomic<uint32_t> cpu_waits{0};
+
 namespace pc_flag {
 std::atomic<bool> flag_if{true};
 std::atomic<uint32_t> pending{0}; // one request per line
@@ -29,6 +31,7 @@ const int line_signal[LINES] = {SIGALRM, SIGUSR2};
 
 void service(int line) {
     serviced.fetch_add(1, std::memory_order_relaxed);
+    cpu_waits.fetch_add(1, std::memory_order_relaxed);
     if (line == 0) clock_tick_taken();
     vectors[8 + line].load(std::memory_order_relaxed)();
 }
@@ -146,6 +149,7 @@ void cpu_idle() {
         sigsuspend(&wait);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    cpu_waits.fetch_add(1, std::memory_order_relaxed);
     if (tick) pc_flag::deliver();
     idle_seen = serviced.load();
 }

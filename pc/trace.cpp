@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr uint64_t PREFETCH_AHEAD = 16;
+
 // One to a cache line, so that the drain reading one never takes from the
 // writer a line it is still filling.
 struct alignas(64) Slot {
@@ -22,16 +24,29 @@ struct alignas(64) Slot {
     alignas(16) uint8_t bytes[TRACE_MAX];
 };
 
-// One producer, the CPU thread with interrupts disabled; one consumer.
+// One producer, the CPU thread with interrupts disabled; one consumer. What
+// one side writes lies on lines of its own, apart from what the other reads
+// at every record, so that no line goes back and forth between the cores
+// record by record.
 Slot *ring = nullptr;
 uint64_t mask = 0;
-std::atomic<uint64_t> head{0}, tail{0};
-std::atomic<bool> present{false};
 const uint8_t *area = nullptr; // TRACE_SEG:0000h
-uint32_t drops_pending = 0;    // producer's: dropped since its last record
-uint64_t tail_seen = 0;        // producer's: the consumer's tail when last read
-std::atomic<uint64_t> drops_total{0};
+std::atomic<bool> present{false};
 bool tsc = false;
+bool claim = false; // line_claim_known()
+// A counter alone on its cache line.
+struct alignas(64) Counter : std::atomic<uint64_t> {};
+Counter head, tail, drops_total;
+
+// The producer's own.
+struct alignas(64) Producer {
+    uint32_t drops_pending = 0; // dropped since its last record
+    uint64_t tail_seen = 0;     // the consumer's tail when last read
+    uint64_t last_read = 0;     // the counter at its last reading
+    uint32_t span = 1;          // the records that took that reading
+    uint32_t carry_left = 0;    // records that may still take it
+    uint32_t waits_at_read = 0; // cpu_waits then
+} me;
 
 int64_t mono_ns() {
     timespec t;
@@ -40,6 +55,33 @@ int64_t mono_ns() {
 }
 
 uint64_t stamp() { return tsc ? stamp_read() : uint64_t(mono_ns()); }
+
+// Reading the counter costs about as much as the rest of a record, and the
+// kernel writes its records in bursts a few nanoseconds apart: within a
+// burst a record takes the last reading instead. A burst is a run of
+// records that came closer than DENSE_NS apiece; it carries a reading over
+// at most CARRY records, and never past an interrupt or a halt, after which
+// the counter is read again. Should the host stop the thread inside a burst,
+// the records after the stop, up to the next reading, keep the time before.
+constexpr int64_t DENSE_NS = 200;
+constexpr uint32_t CARRY = 7;
+uint64_t dense_stamps = 0; // DENSE_NS in stamps
+
+uint64_t record_stamp() {
+    uint32_t waits = cpu_waits.load(std::memory_order_relaxed);
+    if (me.carry_left != 0 && waits == me.waits_at_read) {
+        --me.carry_left;
+        ++me.span;
+        return me.last_read;
+    }
+    uint64_t now = stamp();
+    bool dense = waits == me.waits_at_read && now - me.last_read < dense_stamps * me.span;
+    me.carry_left = dense ? CARRY : 0;
+    me.span = 1;
+    me.last_read = now;
+    me.waits_at_read = waits;
+    return now;
+}
 
 // A stamp and the host time it stands for. The host may stop the thread
 // between the two reads, so the tightest of a few brackets is kept.
@@ -66,7 +108,7 @@ Pair read_pair() {
 // Stamps become host nanoseconds on the drain's side, along a line that is
 // re-aimed at the host clock at every drain and never steps back: each piece
 // starts where the last one ended.
-struct Clock {
+struct alignas(64) Clock {
     Pair base{0, 0}, anchor{0, 0};
     double rate = 1.0, nominal = 1.0; // ns per stamp
 
@@ -120,7 +162,9 @@ bool pc_trace_start(uint32_t capacity) {
     mask = n - 1;
     area = mk_fp(TRACE_SEG, 0);
     tsc = stamp_steady();
+    claim = line_claim_known();
     clock_line.start();
+    dense_stamps = uint64_t(double(DENSE_NS) / clock_line.nominal);
     present.store(true);
     return true;
 }
@@ -135,18 +179,21 @@ void trace_out(uint8_t len) {
     uint64_t h = head.load(std::memory_order_relaxed);
     // The consumer's tail is read again only when the queue looks full, so
     // that its line does not travel between the cores at every record.
-    if (h - tail_seen > mask) tail_seen = tail.load(std::memory_order_acquire);
-    if (h - tail_seen > mask) {
-        ++drops_pending;
+    if (h - me.tail_seen > mask) me.tail_seen = tail.load(std::memory_order_acquire);
+    if (h - me.tail_seen > mask) {
+        ++me.drops_pending;
         // One writer: a plain increment, no locked instruction.
         drops_total.store(drops_total.load(std::memory_order_relaxed) + 1,
                           std::memory_order_relaxed);
         return;
     }
     Slot &s = ring[h & mask];
-    s.stamp = stamp();
-    s.dropped = drops_pending;
-    drops_pending = 0;
+    // The line of a record to come is asked for now, to be written: the
+    // drain has read it, and its store would wait for it otherwise.
+    line_claim(&ring[(h + PREFETCH_AHEAD) & mask], claim);
+    s.stamp = record_stamp();
+    s.dropped = me.drops_pending;
+    me.drops_pending = 0;
     s.len = len < TRACE_MAX ? len : TRACE_MAX;
     // All of it, word by word as a record is written (a wider load of
     // narrower stores waits for them); len tells what is the record.
@@ -163,12 +210,15 @@ size_t pc_trace_drain(PcTraceEntry *out, size_t max) {
     uint64_t t = tail.load(std::memory_order_relaxed);
     uint64_t h = head.load(std::memory_order_acquire);
     size_t n = h - t < max ? size_t(h - t) : max;
+    const Slot *slots = ring;
+    const uint64_t m = mask;
     for (size_t i = 0; i < n; ++i) {
-        const Slot &s = ring[(t + i) & mask];
+        const Slot &s = slots[(t + i) & m];
         out[i].host_ns = s.stamp;
         out[i].dropped = s.dropped;
         out[i].len = s.len;
-        memcpy(out[i].bytes, s.bytes, s.len);
+        // The whole slot, a copy of fixed size: len tells what is the record.
+        memcpy(out[i].bytes, s.bytes, TRACE_MAX);
     }
     tail.store(t + n, std::memory_order_release);
     // Every record copied was stamped before the clock is read again here.

@@ -86,4 +86,51 @@ TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
     EXPECT_EQ(seen[0].port, 0x80);
 }
 
+// The clock is read at most once for a burst of records close together:
+// each record's time lies between the host clock before the burst and after
+// the record. A record far from the one before takes a reading of its own,
+// and so does one after an interrupt (any wait of the CPU thread ends in
+// one), however close it came: each case starts after one.
+TEST(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
+    ASSERT_TRUE(pc_trace_start(CAPACITY)); // as the test before, whether it ran or not
+    drain_all();
+    constexpr uint64_t SLACK_NS = 50000;
+    enum Pause { NONE, SLEEP, SLEEP_THEN_INTERRUPT };
+    struct Case {
+        const char *name;
+        uint32_t records;
+        Pause before_each; // between the records of the case
+    } cases[] = {
+        {"a burst", CAPACITY, NONE},       {"each after an interrupt", 6, SLEEP_THEN_INTERRUPT},
+        {"a burst again", CAPACITY, NONE}, {"far apart", 6, SLEEP},
+        {"a last burst", CAPACITY, NONE},
+    };
+    uint64_t last = 0;
+    for (const Case &c : cases) {
+        std::vector<uint64_t> before, after;
+        cpu_irq(1);
+        for (uint32_t i = 0; i < c.records; ++i) {
+            if (c.before_each != NONE) {
+                timespec pause = {0, 2000000};
+                nanosleep(&pause, nullptr);
+            }
+            if (c.before_each == SLEEP_THEN_INTERRUPT) cpu_irq(1);
+            before.push_back(mono_ns());
+            report(uint8_t(i), 8);
+            after.push_back(mono_ns());
+        }
+        std::vector<PcTraceEntry> got = drain_all();
+        ASSERT_EQ(got.size(), c.records) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            // In a burst a record may carry the reading of one before it
+            // in the burst, whatever the host did to the thread since.
+            uint64_t earliest = c.before_each == NONE ? before[0] : before[i];
+            EXPECT_GE(got[i].host_ns + SLACK_NS, earliest) << c.name << " record " << i;
+            EXPECT_LE(got[i].host_ns, after[i] + SLACK_NS) << c.name << " record " << i;
+            EXPECT_GE(got[i].host_ns, last) << c.name << " record " << i << ": time stepped back";
+            last = got[i].host_ns;
+        }
+    }
+}
+
 } // namespace
