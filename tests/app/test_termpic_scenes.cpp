@@ -21,6 +21,16 @@ const Scenes &all_scenes() {
     return s;
 }
 
+// A scene as an 80 x 25 terminal shows it in symbols.
+TermModel in_symbols(const Scenes &scenes, int code, ColourDepth depth, const PictureLayout &l) {
+    std::unique_ptr<VideoSnapshot> v(new VideoSnapshot);
+    memcpy(v->frame, scenes.scene(code).data(), FRAME_BYTES);
+    memcpy(v->dac, scenes.dac, DAC_BYTES);
+    TermModel m(80, 25, 8, 16);
+    m.feed(make_term_picture(PictureKind::SYMBOLS, depth, l)->draw(*v, true));
+    return m;
+}
+
 TEST(SymbolsScenes, EveryStateReadFromTheCells) {
     const Scenes &scenes = all_scenes();
     for (ColourDepth depth : {ColourDepth::DIRECT, ColourDepth::INDEXED_240}) {
@@ -30,11 +40,7 @@ TEST(SymbolsScenes, EveryStateReadFromTheCells) {
         ASSERT_EQ(l.cols, 64);
         int wrong = 0;
         for (int code = 0; code < SCENES; code++) {
-            std::unique_ptr<VideoSnapshot> v(new VideoSnapshot);
-            memcpy(v->frame, scenes.scene(code).data(), FRAME_BYTES);
-            memcpy(v->dac, scenes.dac, DAC_BYTES);
-            TermModel m(80, 25, 8, 16);
-            m.feed(make_term_picture(PictureKind::SYMBOLS, depth, l)->draw(*v, true));
+            TermModel m = in_symbols(scenes, code, depth, l);
             ASSERT_EQ(m.error(), "");
             for (int phil = 0; phil < 5; phil++) {
                 int got = read_state(scenes, phil, l.cols, l.rows,
@@ -86,11 +92,7 @@ TEST(SymbolsScenes, EverySeatNumberReadFromThePixelsAndTheCells) {
                        seen[i].card.y1 == first[i].card.y1 && seen[i].card.x1 == first[i].card.x1;
             if (!same && wrong++ < 10)
                 ADD_FAILURE() << "scene " << code << ": a card is covered or moved";
-            std::unique_ptr<VideoSnapshot> v(new VideoSnapshot);
-            memcpy(v->frame, scenes.scene(code).data(), FRAME_BYTES);
-            memcpy(v->dac, scenes.dac, DAC_BYTES);
-            TermModel m(80, 25, 8, 16);
-            m.feed(make_term_picture(PictureKind::SYMBOLS, depth, l)->draw(*v, true));
+            TermModel m = in_symbols(scenes, code, depth, l);
             ASSERT_EQ(m.error(), "");
             for (const SeatNumber &s : first) {
                 int got = read_number_in_cells(
