@@ -124,7 +124,9 @@ std::string Replay::load(const RecordedRun &run) {
 void Replay::seek(size_t pos) {
     pos = std::min(pos, events.size());
     if (pos < at || pos - at >= REPLAY_INTERVAL) {
-        size_t k = pos / REPLAY_INTERVAL;
+        // A run of whole intervals has no checkpoint at its end: the last
+        // one is an interval before it.
+        size_t k = std::min(pos / REPLAY_INTERVAL, checkpoints.size() - 1);
         restore(checkpoints[k]);
         at = k * REPLAY_INTERVAL;
     }

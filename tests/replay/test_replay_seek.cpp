@@ -102,6 +102,35 @@ TEST_P(Seek, AJumpGivesWhatSteppingGives) {
     EXPECT_EQ(differed, 40u);
 }
 
+// A run of whole intervals (one run in 2048 on a real host) has no
+// checkpoint at its very end: the jump there starts from the one before.
+TEST(SeekToTheEnd, ARunOfWholeIntervalsGivesWhatSteppingGives) {
+    pc_timer_manual(true);
+    char name[] = "t", opt[] = "-t";
+    char *args[] = {name, opt, nullptr};
+    read_option(2, args);
+    RecordedRun run;
+    run.text = true;
+    for (size_t i = 0; i < 2 * REPLAY_INTERVAL; i++) {
+        Event e{};
+        e.r.kind = TR_TICK;
+        e.r.task = TRACE_NOBODY;
+        e.r.msclock = uint32_t(i * 55);
+        e.host_ns = (i + 1) * 1000;
+        run.events.push_back(e);
+    }
+    Replay r;
+    ASSERT_EQ(r.load(run), "");
+    r.seek(r.size() - 1);
+    r.seek(r.size());
+    Instant stepped = now(r, true);
+    r.seek(0);
+    r.seek(r.size());
+    Instant jumped = now(r, true);
+    EXPECT_TRUE(stepped.video == jumped.video);
+    EXPECT_EQ(stepped.panel, jumped.panel);
+}
+
 INSTANTIATE_TEST_SUITE_P(Displays, Seek, ::testing::Values(true, false),
                          [](const auto &info) { return info.param ? "Text" : "Pictures"; });
 
