@@ -456,7 +456,9 @@ TEST_P(EachBuild, ADiskThatFillsCutsTheTraceWholeAndSaysSo) {
         " env TOVRA_SCREEN=headless TOVRA_SPEED=1000 TOVRA_TRACE=\"$0/t.json\""
         " TOVRA_REPORT=\"$0/r.html\" \"$1\" -t\n"
         "s=$?; cp \"$0/t.json\" \"$0/r.html\" \"$0/..\"; exit $s";
-    Result r = sh(TIMEOUT + "unshare -rm sh -c " + shell_quote(inside) + " " + shell_quote(disk) +
+    // A bound for a hang only: under AddressSanitizer on three loaded cores
+    // the run once took more than a minute to fill its disk and end.
+    Result r = sh("timeout 300 unshare -rm sh -c " + shell_quote(inside) + " " + shell_quote(disk) +
                   " " + shell_quote(GetParam().program));
     EXPECT_EQ(r.status, 0) << r.out;
     std::string cut = "TOVRA: el registro (TOVRA_TRACE=" + disk +
