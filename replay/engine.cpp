@@ -71,6 +71,23 @@ void Replay::restore(const Checkpoint &c) {
     }
 }
 
+void replay_screen(const RecordedRun &run, const std::string &dir) {
+    if (run.text) {
+        char name[] = "tovra_repeticion", text[] = "-t";
+        char *args[] = {name, text, nullptr};
+        read_option(2, args);
+        return;
+    }
+    textmode = 0;
+    std::string at = dir.empty() ? "" : dir + "/";
+    pcx_load((at + run.pictures[0]).c_str(), table_pic);
+    for (int i = 0; i < PHILS; i++)
+        pcx_load((at + run.pictures[size_t(1 + i)]).c_str(), phil_pic[i]);
+    pcx_load((at + run.pictures[6]).c_str(), banner_pic);
+    video_graphics();
+    set_palette(table_pic);
+}
+
 // As the program starts: the page cleared, every philosopher thinking.
 void Replay::start_screen() {
     for (int i = 0; i < PHILS; i++) state[i] = THINKING;

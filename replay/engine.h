@@ -16,6 +16,11 @@
 // Records between checkpoints: a jump re-applies fewer than this many.
 constexpr size_t REPLAY_INTERVAL = 2048;
 
+// The screen set up as the recorded run's program set it up: the text page,
+// or mode 13h with the pictures the run names (below `dir` when given, else
+// as named) and the table's palette.
+void replay_screen(const RecordedRun &run, const std::string &dir = "");
+
 class Replay {
   public:
     // Draws the start and keeps the checkpoints; "" or why the records

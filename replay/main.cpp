@@ -171,13 +171,6 @@ bool key(uint8_t ch, uint8_t scan) {
     return true;
 }
 
-void load_pictures(const RecordedRun &run) {
-    pcx_load(run.pictures[0].c_str(), table_pic);
-    for (int i = 0; i < PHILOSOPHERS; i++)
-        pcx_load(run.pictures[size_t(1 + i)].c_str(), phil_pic[i]);
-    pcx_load(run.pictures[6].c_str(), banner_pic);
-}
-
 void help() {
     puts("TOVRA: una ejecución grabada con TOVRA_TRACE, otra vez en sus pantallas.\n"
          "USO: tovra_repeticion REGISTRO\n"
@@ -211,15 +204,7 @@ int main(int argc, char **argv) {
     view.program = run.program + " " + run.version;
     panel_set_source(panel_source, nullptr);
     pc_clock_pause(true);
-    if (run.text) {
-        char name[] = "tovra_repeticion", text[] = "-t";
-        char *args[] = {name, text, nullptr};
-        read_option(2, args);
-    } else {
-        load_pictures(run);
-        video_graphics();
-        set_palette(table_pic);
-    }
+    replay_screen(run);
     {
         std::lock_guard<std::mutex> hold(lock);
         why = replay.load(run);

@@ -31,19 +31,7 @@ bool prepare(const RecordedRun &run) {
     static bool done = false;
     if (done) return true;
     done = true;
-    if (run.text) {
-        char name[] = "bench", text[] = "-t";
-        char *args[] = {name, text, nullptr};
-        read_option(2, args);
-        return true;
-    }
-    std::string dir = TOVRA_ASSETS;
-    pcx_load((dir + "/" + run.pictures[0]).c_str(), table_pic);
-    for (int i = 0; i < PHILOSOPHERS; i++)
-        pcx_load((dir + "/" + run.pictures[size_t(1 + i)]).c_str(), phil_pic[i]);
-    pcx_load((dir + "/" + run.pictures[6]).c_str(), banner_pic);
-    video_graphics();
-    set_palette(table_pic);
+    replay_screen(run, TOVRA_ASSETS);
     return true;
 }
 

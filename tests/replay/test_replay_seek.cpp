@@ -65,20 +65,7 @@ TEST_P(Seek, AJumpGivesWhatSteppingGives) {
     RecordedRun run;
     ASSERT_EQ(read_recorded_run(trace, run), "");
     ASSERT_GT(run.events.size(), 12 * REPLAY_INTERVAL);
-    if (text) {
-        char name[] = "t", opt[] = "-t";
-        char *args[] = {name, opt, nullptr};
-        read_option(2, args);
-    } else {
-        textmode = 0;
-        std::string dir = PICTURES;
-        pcx_load((dir + "/" + run.pictures[0]).c_str(), table_pic);
-        for (int i = 0; i < PHILOSOPHERS; i++)
-            pcx_load((dir + "/" + run.pictures[size_t(1 + i)]).c_str(), phil_pic[i]);
-        pcx_load((dir + "/" + run.pictures[6]).c_str(), banner_pic);
-        video_graphics();
-        set_palette(table_pic);
-    }
+    replay_screen(run, PICTURES);
     Replay r;
     ASSERT_EQ(r.load(run), "");
     std::mt19937 pick(7);
@@ -106,11 +93,9 @@ TEST_P(Seek, AJumpGivesWhatSteppingGives) {
 // checkpoint at its very end: the jump there starts from the one before.
 TEST(SeekToTheEnd, ARunOfWholeIntervalsGivesWhatSteppingGives) {
     pc_timer_manual(true);
-    char name[] = "t", opt[] = "-t";
-    char *args[] = {name, opt, nullptr};
-    read_option(2, args);
     RecordedRun run;
     run.text = true;
+    replay_screen(run);
     for (size_t i = 0; i < 2 * REPLAY_INTERVAL; i++) {
         Event e{};
         e.r.kind = TR_TICK;
