@@ -24,6 +24,14 @@ static void load_pictures() {
     pcx_load(BANNER_FILE, banner_pic);
 }
 
+void start_philosophers() {
+    for (int16_t i = 0; i < PHILOSOPHERS; i++) {
+        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
+        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
+    }
+    tell_roles();
+}
+
 void run_demo() {
     // Everything that can fail comes first, before any hook or mode change.
     if (!textmode) {
@@ -37,11 +45,7 @@ void run_demo() {
     seed_random();
     kbd_install();
     kernel_run(1);
-    for (int16_t i = 0; i < PHILOSOPHERS; i++) {
-        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
-        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
-    }
-    tell_roles();
+    start_philosophers();
     main_loop();
     kernel_run(0); // the philosophers stay frozen where they are
     kbd_remove();

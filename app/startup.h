@@ -2,3 +2,6 @@
 #pragma once
 
 void run_demo();
+// The five philosophers' tasks, each named in the trace as one, and the
+// roles of the lock and the grants told. The kernel runs already.
+void start_philosophers();

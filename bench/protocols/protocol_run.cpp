@@ -12,6 +12,7 @@
 #include "protocol.h"
 #include "random.h"
 #include "settings.h"
+#include "startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,11 +52,7 @@ int main(int argc, char **argv) {
     pc_timer_manual(true);
     double began = host_seconds();
     kernel_run(1);
-    for (int16_t i = 0; i < 5; i++) {
-        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
-        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
-    }
-    tell_roles();
+    start_philosophers();
 #if TOVRA_MAILBOX
     mbox_send(static_cast<uint32_t>(-1), 0);
 #endif

@@ -20,6 +20,7 @@
 #include "random.h"
 #include "report.h"
 #include "settings.h"
+#include "startup.h"
 #include "state.h"
 
 extern uint16_t forksem[PHILOSOPHERS];
@@ -92,11 +93,7 @@ TEST(ForkRun, CheckedAtEveryRedrawAndTheDeadlockNamedOnlyWhenItHappens) {
     seed_random_with(2027);
     pc_timer_manual(true);
     kernel_run(1);
-    for (int16_t i = 0; i < PHILOSOPHERS; i++) {
-        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
-        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
-    }
-    tell_roles();
+    start_philosophers();
     bool stuck = false;
     long ticks = 0;
     while (changes < CHANGES && !HasFailure()) {

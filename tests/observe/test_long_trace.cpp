@@ -19,6 +19,7 @@
 #include "random.h"
 #include "settings.h"
 #include "shell_quote.h"
+#include "startup.h"
 #include "state.h"
 
 #if !TOVRA_MAILBOX
@@ -119,11 +120,7 @@ TEST(LongTrace, HundredThousandChangesCheckedFromTheFiles) {
     seed_random_with(4321);
     pc_timer_manual(true);
     kernel_run(1);
-    for (int16_t i = 0; i < 5; i++) {
-        int32_t key = task_create(philosopher, static_cast<uint32_t>(int32_t{i}));
-        trace_role(TRACE_OBJ_TASK, static_cast<uint32_t>(key), TRACE_ROLE_PHILOSOPHER, i);
-    }
-    tell_roles();
+    start_philosophers();
 #if TOVRA_MAILBOX
     mbox_send(static_cast<uint32_t>(-1), 0);
 #endif
