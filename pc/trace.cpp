@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/mman.h>
 
 namespace {
 
@@ -29,6 +29,8 @@ struct alignas(64) Slot {
 // at every record, so that no line goes back and forth between the cores
 // record by record.
 Slot *ring = nullptr;
+size_t bytes = 0;
+bool populated = false; // the drain's
 uint64_t mask = 0;
 const uint8_t *area = nullptr; // TRACE_SEG:0000h
 std::atomic<bool> present{false};
@@ -116,22 +118,41 @@ struct alignas(64) Clock {
         if (s <= anchor.stamp) return anchor.ns;
         return anchor.ns + int64_t(double(s - anchor.stamp) * rate);
     }
+    bool calibrated = false;
     void start();
+    void calibrate();
     void reaim();
 } clock_line;
 
 constexpr int64_t CALIBRATE_NS = 2000000;
+constexpr int64_t FIRST_GUESS_NS = 50000; // enough to tell a burst's records apart
 constexpr int64_t CATCH_UP_NS = 100000000; // an error is absorbed over this long
 constexpr double MAX_STEER = 0.01;
 
+// The rate the records are converted at is measured over CALIBRATE_NS from
+// the start, which the start does not wait for: the drain's first call
+// finishes it, and by then the time has usually passed already. The start
+// takes a first guess, for the bursts alone.
 void Clock::start() {
     base = anchor = read_pair();
+    calibrated = !tsc;
     if (!tsc) return;
+    Pair end;
+    do {
+        end = read_pair();
+    } while (end.ns < base.ns + FIRST_GUESS_NS);
+    nominal = rate = double(end.ns - base.ns) / double(end.stamp - base.stamp);
+}
+
+void Clock::calibrate() {
+    if (calibrated) return;
     Pair end;
     do {
         end = read_pair();
     } while (end.ns < base.ns + CALIBRATE_NS);
     nominal = rate = double(end.ns - base.ns) / double(end.stamp - base.stamp);
+    anchor = base;
+    calibrated = true;
 }
 
 // After the records drained so far: the next piece starts now, steered so
@@ -155,10 +176,12 @@ bool pc_trace_start(uint32_t capacity) {
     if (ring) return true;
     uint64_t n = 1;
     while (n < capacity) n <<= 1;
-    ring = static_cast<Slot *>(aligned_alloc(alignof(Slot), n * sizeof(Slot)));
-    if (!ring) return false;
-    // Touched now, so that no record waits on the host's first touch of a page.
-    memset(static_cast<void *>(ring), 0, n * sizeof(Slot));
+    // The host's zeroed pages, not touched yet: the start does not wait for
+    // their thousand faults; the drain's first call has them made.
+    bytes = n * sizeof(Slot);
+    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return false;
+    ring = static_cast<Slot *>(m);
     mask = n - 1;
     area = mk_fp(TRACE_SEG, 0);
     tsc = stamp_steady();
@@ -207,6 +230,15 @@ void trace_out(uint8_t len) {
 
 size_t pc_trace_drain(PcTraceEntry *out, size_t max) {
     if (!ring) return 0;
+    if (!populated) {
+        // So that no record waits on the host's first touch of a page. The
+        // pages the producer has touched meanwhile keep what it wrote.
+#ifdef MADV_POPULATE_WRITE
+        madvise(static_cast<void *>(ring), bytes, MADV_POPULATE_WRITE);
+#endif
+        populated = true;
+    }
+    clock_line.calibrate();
     uint64_t t = tail.load(std::memory_order_relaxed);
     uint64_t h = head.load(std::memory_order_acquire);
     size_t n = h - t < max ? size_t(h - t) : max;
