@@ -125,7 +125,7 @@ struct alignas(64) Clock {
 } clock_line;
 
 constexpr int64_t CALIBRATE_NS = 2000000;
-constexpr int64_t FIRST_GUESS_NS = 50000; // enough to tell a burst's records apart
+constexpr int64_t FIRST_GUESS_NS = 50000;  // enough to tell a burst's records apart
 constexpr int64_t CATCH_UP_NS = 100000000; // an error is absorbed over this long
 constexpr double MAX_STEER = 0.01;
 

@@ -175,8 +175,8 @@ ChafaCanvas *SymbolsPicture::render(const VideoSnapshot &video, CellRect cells) 
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     ChafaCanvas *canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, given_,
-                                 ucols_ * l.cell_w, urows_ * l.cell_h, ucols_ * l.cell_w * 4);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, given_, ucols_ * l.cell_w,
+                                 urows_ * l.cell_h, ucols_ * l.cell_w * 4);
     return canvas;
 }
 
