@@ -28,6 +28,13 @@ void report(uint8_t seq, uint8_t len) {
     cpu_sti();
 }
 
+// No timer ticks but the tests' own: a tick's handler acknowledges it at
+// the interrupt controller, a port access of its own among the recorded ones.
+class TracePort : public ::testing::Test {
+  protected:
+    void SetUp() override { pc_timer_manual(true); }
+};
+
 std::vector<PcTraceEntry> drain_all() {
     std::vector<PcTraceEntry> got(64);
     got.resize(pc_trace_drain(got.data(), got.size()));
@@ -35,7 +42,7 @@ std::vector<PcTraceEntry> drain_all() {
 }
 
 // The device starts once per process, so the cases run in order in one test.
-TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
+TEST_F(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
     EXPECT_EQ(port_in(TRACE_PORT), 0xFF) << "no device before the start";
     report(1, 4);
     ASSERT_TRUE(pc_trace_start(CAPACITY - 1)); // rounded up to a power of two
@@ -91,7 +98,7 @@ TEST(TracePort, AbsentThenRecordsInOrderAndDropsWhenFull) {
 // the record. A record far from the one before takes a reading of its own,
 // and so does one after an interrupt (any wait of the CPU thread ends in
 // one), however close it came: each case starts after one.
-TEST(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
+TEST_F(TracePort, TimesStayWithinTheHostClockAroundEachRecord) {
     ASSERT_TRUE(pc_trace_start(CAPACITY)); // as the test before, whether it ran or not
     drain_all();
     constexpr uint64_t SLACK_NS = 50000;

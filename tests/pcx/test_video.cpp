@@ -11,6 +11,9 @@ uint8_t *frame() { return mk_fp(0xA000, 0); }
 class Video : public ::testing::Test {
   protected:
     void SetUp() override {
+        // No timer ticks: a tick's handler acknowledges it at the interrupt
+        // controller, a port access of its own among the recorded ones.
+        pc_timer_manual(true);
         ::testing::FLAGS_gtest_death_test_style = "threadsafe";
         track_freeall();
         backbuff = nullptr;
