@@ -227,8 +227,12 @@ void *run(void *) {
     while (!s.quit.load()) {
         wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
         drained = 0;
-        for (size_t n = BATCH; n == BATCH;) drained += n = pump(s);
-        flush_trace(s);
+        // A disk that fills is told at once, though records come faster than
+        // the drain writes them: then a batch is always whole.
+        for (size_t n = BATCH; n == BATCH;) {
+            drained += n = pump(s);
+            flush_trace(s);
+        }
     }
     finish(s);
     s.done.store(true);
