@@ -29,8 +29,8 @@ struct alignas(64) Slot {
 // at every record, so that no line goes back and forth between the cores
 // record by record.
 Slot *ring = nullptr;
-size_t bytes = 0;
-bool populated = false; // the drain's
+size_t ring_bytes = 0;
+bool drained_yet = false; // the drain's
 uint64_t mask = 0;
 const uint8_t *area = nullptr; // TRACE_SEG:0000h
 std::atomic<bool> present{false};
@@ -118,8 +118,8 @@ struct alignas(64) Clock {
         if (s <= anchor.stamp) return anchor.ns;
         return anchor.ns + int64_t(double(s - anchor.stamp) * rate);
     }
-    bool calibrated = false;
     void start();
+    void measure(int64_t over);
     void calibrate();
     void reaim();
 } clock_line;
@@ -135,24 +135,22 @@ constexpr double MAX_STEER = 0.01;
 // takes a first guess, for the bursts alone.
 void Clock::start() {
     base = anchor = read_pair();
-    calibrated = !tsc;
-    if (!tsc) return;
+    if (tsc) measure(FIRST_GUESS_NS);
+}
+
+// The rate from the start's reading to one at least `over` after it.
+void Clock::measure(int64_t over) {
     Pair end;
     do {
         end = read_pair();
-    } while (end.ns < base.ns + FIRST_GUESS_NS);
+    } while (end.ns < base.ns + over);
     nominal = rate = double(end.ns - base.ns) / double(end.stamp - base.stamp);
 }
 
 void Clock::calibrate() {
-    if (calibrated) return;
-    Pair end;
-    do {
-        end = read_pair();
-    } while (end.ns < base.ns + CALIBRATE_NS);
-    nominal = rate = double(end.ns - base.ns) / double(end.stamp - base.stamp);
+    if (!tsc) return;
+    measure(CALIBRATE_NS);
     anchor = base;
-    calibrated = true;
 }
 
 // After the records drained so far: the next piece starts now, steered so
@@ -178,8 +176,8 @@ bool pc_trace_start(uint32_t capacity) {
     while (n < capacity) n <<= 1;
     // The host's zeroed pages, not touched yet: the start does not wait for
     // their thousand faults; the drain's first call has them made.
-    bytes = n * sizeof(Slot);
-    void *m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ring_bytes = n * sizeof(Slot);
+    void *m = mmap(nullptr, ring_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m == MAP_FAILED) return false;
     ring = static_cast<Slot *>(m);
     mask = n - 1;
@@ -230,15 +228,15 @@ void trace_out(uint8_t len) {
 
 size_t pc_trace_drain(PcTraceEntry *out, size_t max) {
     if (!ring) return 0;
-    if (!populated) {
+    if (!drained_yet) {
         // So that no record waits on the host's first touch of a page. The
         // pages the producer has touched meanwhile keep what it wrote.
 #ifdef MADV_POPULATE_WRITE
-        madvise(static_cast<void *>(ring), bytes, MADV_POPULATE_WRITE);
+        madvise(static_cast<void *>(ring), ring_bytes, MADV_POPULATE_WRITE);
 #endif
-        populated = true;
+        clock_line.calibrate();
+        drained_yet = true;
     }
-    clock_line.calibrate();
     uint64_t t = tail.load(std::memory_order_relaxed);
     uint64_t h = head.load(std::memory_order_acquire);
     size_t n = h - t < max ? size_t(h - t) : max;
