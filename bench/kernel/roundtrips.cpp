@@ -4,11 +4,15 @@
 //   difference over 100000 is one round trip's instructions)
 // With a third word, "on", the trace port records and is drained here every
 // 1000 round trips; --toggle-collect='pc_trace_drain*' leaves the drain out.
+// Run natively, it prints on standard error the nanoseconds a round trip
+// took, less the drain's.
 #include "kernel.h"
 #include "machine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -28,6 +32,14 @@ void mbox_partner(uint32_t) {
 
 PcTraceEntry batch[1 << 16];
 
+namespace {
+int64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
 int main(int argc, char **argv) {
     if (argc != 3 && argc != 4) return 2;
     bool sem = strcmp(argv[1], "sem") == 0;
@@ -37,6 +49,7 @@ int main(int argc, char **argv) {
     pc_timer_manual(true);
     kernel_run(1);
     task_create(sem ? sem_partner : mbox_partner, 0);
+    int64_t start = now_ns(), draining = 0;
     for (long i = 0; i < n; ++i) {
         if (sem) {
             sem_signal(&ping);
@@ -45,8 +58,14 @@ int main(int argc, char **argv) {
             mbox_send(1, uint32_t(i));
             mbox_receive(2);
         }
-        if (traced && i % 1000 == 0) pc_trace_drain(batch, 1 << 16);
+        if (traced && i % 1000 == 0) {
+            int64_t before = now_ns();
+            pc_trace_drain(batch, 1 << 16);
+            draining += now_ns() - before;
+        }
     }
+    int64_t took = now_ns() - start - draining;
     kernel_run(0);
+    if (n > 0) fprintf(stderr, "%.1f ns por ida y vuelta\n", double(took) / double(n));
     return 0;
 }
