@@ -5,9 +5,9 @@
 // needs and lets them end, so the lists hold only what it measures.
 //
 // TOVRA_BENCH_TRACE=1 starts the trace port first, with a thread on another
-// core that drains it as observe/'s thread would, so that the hooks write
-// every record. bench_kernel_notrace is built on the kernel with its trace
-// hooks compiled away: the kernel as it was before them.
+// core (the second the process may use) that drains it as observe/'s thread
+// would, so that the hooks write every record; the kernel runs on the first. bench_kernel_notrace
+// is built on the kernel with its trace hooks compiled away: the kernel as it was before them.
 #include "kernel.h"
 #include "machine.h"
 
@@ -37,15 +37,39 @@ void *drain(void *) {
     return nullptr;
 }
 
-void start_trace() {
+// The first and second of the cores the process may use, -1 for none: the
+// round trips keep to the first whether or not the drain runs, so that a
+// mode without it is not measured on a thread the host moves between cores.
+int nth_core(int n) {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set) && n-- == 0) return c;
+    return -1;
+}
+
+void only_on(cpu_set_t &set, int cpu) {
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+}
+
+void start_trace(int drain_core) {
     const char *on = getenv("TOVRA_BENCH_TRACE");
     // The queue observe/ asks for.
     if (!on || *on != '1' || !pc_trace_start(1u << 16)) return;
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (drain_core >= 0) {
+        cpu_set_t set;
+        only_on(set, drain_core);
+        pthread_attr_setaffinity_np(&attr, sizeof set, &set);
+    }
     pthread_t t;
-    pthread_create(&t, nullptr, drain, nullptr);
+    pthread_create(&t, &attr, drain, nullptr);
+    pthread_attr_destroy(&attr);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -53,7 +77,13 @@ void start_kernel() {
     static bool started = false;
     if (started) return;
     started = true;
-    start_trace(); // before the kernel's first hook asks for the port
+    int first = nth_core(0), second = nth_core(1);
+    if (first >= 0) {
+        cpu_set_t set;
+        only_on(set, first);
+        sched_setaffinity(0, sizeof set, &set);
+    }
+    start_trace(second); // before the kernel's first hook asks for the port
     pc_timer_manual(true);
     kernel_run(1);
 }
