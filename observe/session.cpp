@@ -118,12 +118,25 @@ size_t pump_locked(Session &s, uint64_t upto) {
     return n;
 }
 
+// A write the disk refused: the file is closed after its last whole event,
+// and the run goes on without it. Called with the lock held.
+bool cut_if_failed(Session &s) {
+    if (!s.tef || !s.trace_out.failed()) return false;
+    std::string why = "cortado: " + outfile_reason(s.trace_out.err());
+    s.trace_out.cut(s.tef->cut_closing(s.model, why.c_str()));
+    return true;
+}
+
 // The drain's: nothing while the front end holds the panel at an instant,
 // unless the port is filling up, which would lose records for the files.
+// A disk that fills is told at once, though records come faster than the
+// drain writes them and its loop of whole batches never ends.
 size_t pump(Session &s) {
     std::lock_guard<std::mutex> hold(s.lock);
     if (s.held && pc_trace_written() - s.read.load(std::memory_order_relaxed) < QUEUE / 2) return 0;
-    return pump_locked(s, UINT64_MAX);
+    size_t n = pump_locked(s, UINT64_MAX);
+    if (cut_if_failed(s)) host_note_post(outfile_text_cut(s.trace_at, s.trace_out.err()));
+    return n;
 }
 
 // The whole run's: held or not.
@@ -164,15 +177,6 @@ std::string ending_text(int sig) {
     const char *name = sigabbrev_np(sig);
     std::string n = std::string("SIG") + (name ? name : "?");
     return (pc_crash_signal(sig) ? "fallo grave (" : "interrumpido (") + n + ")";
-}
-
-// A write the disk refused: the file is closed after its last whole event,
-// and the run goes on without it. Called with the lock held.
-bool cut_if_failed(Session &s) {
-    if (!s.tef || !s.trace_out.failed()) return false;
-    std::string why = "cortado: " + outfile_reason(s.trace_out.err());
-    s.trace_out.cut(s.tef->cut_closing(s.model, why.c_str()));
-    return true;
 }
 
 void flush_trace(Session &s) {
@@ -227,12 +231,8 @@ void *run(void *) {
     while (!s.quit.load()) {
         wait_for_work(s, drained >= BUSY ? BUSY_DRAIN_MS : DRAIN_MS);
         drained = 0;
-        // A disk that fills is told at once, though records come faster than
-        // the drain writes them: then a batch is always whole.
-        for (size_t n = BATCH; n == BATCH;) {
-            drained += n = pump(s);
-            flush_trace(s);
-        }
+        for (size_t n = BATCH; n == BATCH;) drained += n = pump(s);
+        flush_trace(s);
     }
     finish(s);
     s.done.store(true);

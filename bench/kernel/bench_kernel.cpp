@@ -6,8 +6,9 @@
 //
 // TOVRA_BENCH_TRACE=1 starts the trace port first, with a thread on another
 // core (the second the process may use) that drains it as observe/'s thread
-// would, so that the hooks write every record; the kernel runs on the first. bench_kernel_notrace
-// is built on the kernel with its trace hooks compiled away: the kernel as it was before them.
+// would, so that the hooks write every record; the kernel runs on the first.
+// bench_kernel_notrace is built on the kernel with its trace hooks compiled
+// away: the kernel as it was before them.
 #include "kernel.h"
 #include "machine.h"
 
@@ -23,10 +24,19 @@
 
 namespace {
 
+// The calling thread onto one core.
+void pin_to(int cpu) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 // Takes the records and throws them away: everything there is, then a pause
 // far shorter than the queue takes to fill at the benchmarks' pace, so that
 // nothing is dropped and the two cores seldom share a line.
-void *drain(void *) {
+void *drain(void *core) {
+    if (int c = *static_cast<int *>(core); c >= 0) pin_to(c);
     static PcTraceEntry batch[4096];
     for (;;) {
         while (pc_trace_drain(batch, 4096) == 4096) {
@@ -37,20 +47,15 @@ void *drain(void *) {
     return nullptr;
 }
 
-// The first and second of the cores the process may use, -1 for none: the
-// round trips keep to the first whether or not the drain runs, so that a
-// mode without it is not measured on a thread the host moves between cores.
+// The n-th of the cores the process may use, -1 for none: the round trips
+// keep to the first whether or not the drain runs, so that a mode without it
+// is not measured on a thread the host moves between cores.
 int nth_core(int n) {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &set) && n-- == 0) return c;
     return -1;
-}
-
-void only_on(cpu_set_t &set, int cpu) {
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
 }
 
 void start_trace(int drain_core) {
@@ -60,16 +65,9 @@ void start_trace(int drain_core) {
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    if (drain_core >= 0) {
-        cpu_set_t set;
-        only_on(set, drain_core);
-        pthread_attr_setaffinity_np(&attr, sizeof set, &set);
-    }
+    static int core = drain_core;
     pthread_t t;
-    pthread_create(&t, &attr, drain, nullptr);
-    pthread_attr_destroy(&attr);
+    pthread_create(&t, nullptr, drain, &core);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -78,11 +76,7 @@ void start_kernel() {
     if (started) return;
     started = true;
     int first = nth_core(0), second = nth_core(1);
-    if (first >= 0) {
-        cpu_set_t set;
-        only_on(set, first);
-        sched_setaffinity(0, sizeof set, &set);
-    }
+    if (first >= 0) pin_to(first);
     start_trace(second); // before the kernel's first hook asks for the port
     pc_timer_manual(true);
     kernel_run(1);
@@ -264,13 +258,6 @@ BENCHMARK(BM_kernel_mbox_send_queue)->Arg(1)->Arg(100)->Arg(1000)->Complexity(be
 // ---- The peer: two threads on one core, through POSIX semaphores.
 sem_t pping, ppong;
 bool pstop;
-
-void pin_to(int cpu) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
 
 void *posix_partner(void *cpu) {
     pin_to(*static_cast<int *>(cpu));

@@ -9,10 +9,10 @@
 #include "kernel.h"
 #include "machine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace {
 
@@ -32,14 +32,6 @@ void mbox_partner(uint32_t) {
 
 PcTraceEntry batch[1 << 16];
 
-namespace {
-int64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-} // namespace
-
 int main(int argc, char **argv) {
     if (argc != 3 && argc != 4) return 2;
     bool sem = strcmp(argv[1], "sem") == 0;
@@ -49,7 +41,9 @@ int main(int argc, char **argv) {
     pc_timer_manual(true);
     kernel_run(1);
     task_create(sem ? sem_partner : mbox_partner, 0);
-    int64_t start = now_ns(), draining = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    Clock::duration draining{};
     for (long i = 0; i < n; ++i) {
         if (sem) {
             sem_signal(&ping);
@@ -59,13 +53,13 @@ int main(int argc, char **argv) {
             mbox_receive(2);
         }
         if (traced && i % 1000 == 0) {
-            int64_t before = now_ns();
+            Clock::time_point before = Clock::now();
             pc_trace_drain(batch, 1 << 16);
-            draining += now_ns() - before;
+            draining += Clock::now() - before;
         }
     }
-    int64_t took = now_ns() - start - draining;
+    double took = std::chrono::duration<double, std::nano>(Clock::now() - start - draining).count();
     kernel_run(0);
-    if (n > 0) fprintf(stderr, "%.1f ns por ida y vuelta\n", double(took) / double(n));
+    if (n > 0) fprintf(stderr, "%.1f ns por ida y vuelta\n", took / double(n));
     return 0;
 }
